@@ -1,0 +1,16 @@
+#pragma once
+
+#include "SafeMailItem.h"
+
+#include <memory>
+
+// The messages of one folder, numbered once when listed; a message rewritten
+// by Save keeps its number.
+class ItemCollection {
+public:
+    virtual ~ItemCollection() = default;
+
+    virtual int Count() const = 0;
+    // index runs from 1 to Count(); each call binds a new item to the message.
+    virtual std::unique_ptr<SafeMailItem> Item(int index) = 0;
+};

@@ -1,0 +1,19 @@
+#pragma once
+
+#include "ItemCollection.h"
+
+#include <QString>
+#include <memory>
+
+class FolderCollection;
+
+class MailFolder {
+public:
+    virtual ~MailFolder() = default;
+
+    virtual QString Name() const = 0;
+    virtual std::shared_ptr<FolderCollection> Folders() = 0;
+    // Listed at the first call and kept by this folder object, so that a run's
+    // numbering holds while it rewrites messages.
+    virtual std::shared_ptr<ItemCollection> Items() = 0;
+};

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "Attachment.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+// A message of a folder, read and changed through one object. Changes stay in
+// memory until Save stores the message back where it came from.
+class SafeMailItem {
+public:
+    virtual ~SafeMailItem() = default;
+
+    virtual QString Subject() const = 0;
+    // Putting the subject back to its own value changes nothing stored.
+    virtual void SetSubject(const QString& subject) = 0;
+    virtual QDateTime ReceivedTime() const = 0;
+    virtual QString SenderName() const = 0;
+    virtual QString Body() const = 0;
+
+    virtual int AttachmentCount() const = 0;
+    // index runs from 1 to AttachmentCount().
+    virtual std::shared_ptr<Attachment> AttachmentAt(int index) = 0;
+
+    virtual void Save() = 0;
+};

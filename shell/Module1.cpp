@@ -16,12 +16,11 @@ ShellOpenHandler shellOpenHandler;
 QPointer<QWidget> dialogParent;
 
 MsgAnswer RealMsgBox(const MsgBoxRequest& request) {
-    QMessageBox box(request.icon == MsgIcon::Information ? QMessageBox::Information
-                                                         : QMessageBox::NoIcon,
-                    AppTitle, request.text,
-                    request.buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No
-                                                         : QMessageBox::Ok,
-                    dialogParent);
+    QMessageBox box(
+        request.icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
+        AppTitle, request.text,
+        request.buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
+        dialogParent);
     const int answer = box.exec();
     if (request.buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;

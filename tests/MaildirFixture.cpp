@@ -42,8 +42,8 @@ QByteArray MessageText(const QString& subject, const QString& body,
     QByteArray text = "From: Ann Example <ann@example.org>\r\n"
                       "To: bob@example.org\r\n"
                       "Subject: " +
-                      subject.toUtf8() + "\r\nDate: " + date.toUtf8() +
-                      "\r\nMessage-ID: <" + QByteArray::number(qHash(subject + body)) +
+                      subject.toUtf8() + "\r\nDate: " + date.toUtf8() + "\r\nMessage-ID: <" +
+                      QByteArray::number(qHash(subject + body)) +
                       "@example.org>\r\nMIME-Version: 1.0\r\n";
     if (attachments.isEmpty())
         return text + "Content-Type: text/plain; charset=utf-8\r\n\r\n" + body.toUtf8() + "\r\n";

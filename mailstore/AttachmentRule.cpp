@@ -1,0 +1,93 @@
+#include "AttachmentRule.h"
+
+#include "PartFileName.h"
+
+#include <QByteArray>
+
+namespace {
+
+bool MarkedAttachment(GMimeObject* part) {
+    GMimeContentDisposition* disposition = g_mime_object_get_content_disposition(part);
+    return disposition && g_mime_content_disposition_is_attachment(disposition);
+}
+
+bool IsType(GMimeObject* part, const char* type, const char* subtype) {
+    return g_mime_content_type_is_type(g_mime_object_get_content_type(part), type, subtype);
+}
+
+// A message/rfc822 as the whole message is the message itself, not an
+// attachment: its content is walked in its place.
+GMimeObject* Content(GMimeMessage* message, GMimeMessage** container) {
+    GMimeObject* content = g_mime_message_get_mime_part(message);
+    while (content && GMIME_IS_MESSAGE_PART(content)) {
+        GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(content));
+        if (!inner)
+            break;
+        *container = inner;
+        content = g_mime_message_get_mime_part(inner);
+    }
+    return content;
+}
+
+class Walker {
+public:
+    explicit Walker(PartListing& listing) : m_listing(listing) {}
+
+    void FindBodies(GMimeObject* part) {
+        if (GMIME_IS_MULTIPART(part)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(part);
+            for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+                FindBodies(g_mime_multipart_get_part(multipart, i));
+            return;
+        }
+        if (!GMIME_IS_TEXT_PART(part) || MarkedAttachment(part))
+            return;
+        if (!m_listing.textBody && IsType(part, "text", "plain"))
+            m_listing.textBody = part;
+        else if (!m_listing.htmlBody && IsType(part, "text", "html"))
+            m_listing.htmlBody = part;
+    }
+
+    void ListAttachments(GMimeObject* part, GMimeObject* container) {
+        if (GMIME_IS_MULTIPART(part)) {
+            GMimeMultipart* multipart = GMIME_MULTIPART(part);
+            for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+                ListAttachments(g_mime_multipart_get_part(multipart, i), part);
+            return;
+        }
+        if (GMIME_IS_MESSAGE_PART(part) || MarkedAttachment(part) ||
+            (part != m_listing.textBody && part != m_listing.htmlBody &&
+             !PartFileName(part).isEmpty() && !ShownByHtmlBody(part)))
+            m_listing.attachments.push_back({part, container});
+    }
+
+private:
+    bool ShownByHtmlBody(GMimeObject* part) {
+        const char* contentId = g_mime_object_get_content_id(part);
+        if (!m_listing.htmlBody || !contentId || !*contentId)
+            return false;
+        if (m_html.isNull()) {
+            char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(m_listing.htmlBody));
+            m_html = QByteArray(text ? text : "");
+            g_free(text);
+        }
+        return m_html.contains("cid:" + QByteArray(contentId));
+    }
+
+    PartListing& m_listing;
+    QByteArray m_html;
+};
+
+} // namespace
+
+PartListing ListParts(GMimeMessage* message) {
+    PartListing listing;
+    GMimeMessage* container = message;
+    GMimeObject* content = Content(message, &container);
+    if (!content)
+        return listing;
+    Walker walker(listing);
+    walker.FindBodies(content);
+    walker.ListAttachments(content, GMIME_OBJECT(container));
+    return listing;
+}

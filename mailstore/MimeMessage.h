@@ -1,0 +1,52 @@
+#pragma once
+
+#include "AttachmentRule.h"
+#include "GObjectRef.h"
+
+#include "mailstore/GMime.h"
+
+#include <QDateTime>
+#include <QString>
+#include <memory>
+
+class Attachment;
+
+// A message file parsed by GMime. Part contents stay in the file and are read
+// when they are needed, so a big attachment is never held in memory; the file
+// must therefore stay open (and must not be overwritten) while this lives.
+class MimeMessage : public std::enable_shared_from_this<MimeMessage> {
+public:
+    // Throws MailStoreError when the file cannot be opened or is no message.
+    static std::shared_ptr<MimeMessage> Parse(const QString& path);
+
+    QString Subject() const;
+    // Only a new value touches the header, so that an unchanged subject is
+    // written back byte for byte as it came.
+    void SetSubject(const QString& subject);
+    QString SenderName() const;
+    QString Body() const;
+    // The date of the topmost Received: header; invalid when there is none
+    // that can be read.
+    QDateTime ReceivedHeaderTime() const;
+
+    int AttachmentCount() const;
+    // index runs from 1 to AttachmentCount().
+    std::shared_ptr<Attachment> AttachmentAt(int index);
+    // Takes a listed part out of the message; a container left empty gets an
+    // empty text body so that the message stays valid MIME.
+    void Remove(GMimeObject* part);
+
+    bool IsChanged() const { return m_changed; }
+    // Serialises the message to fd with the line endings of the file it came
+    // from; throws MailStoreError on a write error.
+    void WriteTo(int fd) const;
+    GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
+
+private:
+    MimeMessage(GObjectRef<GMimeMessage> message, bool crlf);
+
+    GObjectRef<GMimeMessage> m_message;
+    std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> m_options;
+    PartListing m_parts;
+    bool m_changed = false;
+};

@@ -1,0 +1,30 @@
+#include "MaildirFolder.h"
+
+#include "MaildirItems.h"
+#include "mailstore/FolderCollection.h"
+
+#include <algorithm>
+
+MaildirFolder::MaildirFolder(const QString& name, const QString& path)
+    : m_name(name), m_path(path) {}
+
+std::shared_ptr<FolderCollection> MaildirFolder::Folders() {
+    std::vector<std::shared_ptr<MailFolder>> folders(m_children.begin(), m_children.end());
+    std::sort(folders.begin(), folders.end(),
+              [](const auto& a, const auto& b) { return a->Name() < b->Name(); });
+    return std::make_shared<FolderCollection>(std::move(folders));
+}
+
+std::shared_ptr<ItemCollection> MaildirFolder::Items() {
+    if (!m_items)
+        m_items = std::make_shared<MaildirItems>(m_path);
+    return m_items;
+}
+
+std::shared_ptr<MaildirFolder> MaildirFolder::Child(const QString& name) {
+    for (const auto& child : m_children) {
+        if (child->Name() == name)
+            return child;
+    }
+    return m_children.emplace_back(std::make_shared<MaildirFolder>(name, QString()));
+}

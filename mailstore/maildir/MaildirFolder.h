@@ -1,0 +1,33 @@
+#pragma once
+
+#include "mailstore/MailFolder.h"
+
+#include <QString>
+#include <memory>
+#include <vector>
+
+class MaildirItems;
+
+// A folder of a Maildir tree. Its messages live in the Maildir at path; a
+// folder with no path only holds other folders (the top-level folder, or
+// "Archive" when only ".Archive.2020" exists).
+class MaildirFolder : public MailFolder {
+public:
+    MaildirFolder(const QString& name, const QString& path);
+
+    QString Name() const override { return m_name; }
+    std::shared_ptr<FolderCollection> Folders() override;
+    std::shared_ptr<ItemCollection> Items() override;
+
+    void SetPath(const QString& path) { m_path = path; }
+    // The sub-folder of that name, created without messages when missing.
+    std::shared_ptr<MaildirFolder> Child(const QString& name);
+    void AddChild(std::shared_ptr<MaildirFolder> child) { m_children.push_back(std::move(child)); }
+    bool HasChildren() const { return !m_children.empty(); }
+
+private:
+    QString m_name;
+    QString m_path;
+    std::vector<std::shared_ptr<MaildirFolder>> m_children;
+    std::shared_ptr<MaildirItems> m_items;
+};

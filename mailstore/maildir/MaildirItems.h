@@ -1,0 +1,25 @@
+#pragma once
+
+#include "mailstore/ItemCollection.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+
+// The message files of one Maildir folder (new/ and cur/), in file-name order,
+// which is delivery order. The list is taken once; a message that Save
+// rewrites under a new name keeps its place.
+class MaildirItems : public ItemCollection, public std::enable_shared_from_this<MaildirItems> {
+public:
+    // folderPath "" lists nothing: a folder that only holds other folders.
+    explicit MaildirItems(const QString& folderPath);
+
+    int Count() const override;
+    std::unique_ptr<SafeMailItem> Item(int index) override;
+
+    // The message at index now lives in the file at path.
+    void Rebind(int index, const QString& path);
+
+private:
+    QStringList m_paths;
+};

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "mailstore/SafeMailItem.h"
+
+#include <QString>
+#include <memory>
+
+class MaildirItems;
+class MimeMessage;
+
+// One message file of a Maildir folder. Save stores the changed message
+// under a new name and removes the old file only once the new one is safe
+// on disk.
+class MaildirMessage : public SafeMailItem {
+public:
+    MaildirMessage(std::shared_ptr<MaildirItems> items, int index, const QString& path);
+
+    QString Subject() const override;
+    void SetSubject(const QString& subject) override;
+    QDateTime ReceivedTime() const override;
+    QString SenderName() const override;
+    QString Body() const override;
+
+    int AttachmentCount() const override;
+    std::shared_ptr<Attachment> AttachmentAt(int index) override;
+
+    void Save() override;
+
+private:
+    QString WriteToTmp(const QString& folder) const;
+
+    std::shared_ptr<MaildirItems> m_items;
+    int m_index;
+    QString m_path;
+    std::shared_ptr<MimeMessage> m_message;
+};

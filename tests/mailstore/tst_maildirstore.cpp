@@ -1,0 +1,394 @@
+#include "MaildirFixture.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/StoreOptions.h"
+#include "mailstore/maildir/MaildirFolder.h"
+#include "mailstore/maildir/MaildirTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QtTest>
+
+namespace {
+
+// "Name(count)" of every folder below the top-level one, depth first.
+void DumpTree(MailFolder& folder, const QString& prefix, QStringList& out) {
+    const auto folders = folder.Folders();
+    for (int i = 1; i <= folders->Count(); ++i) {
+        const auto child = folders->Item(i);
+        const QString path = prefix + child->Name();
+        out << QStringLiteral("%1(%2)").arg(path).arg(child->Items()->Count());
+        DumpTree(*child, path + '/', out);
+    }
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QStringList FilesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+const QByteArray EncodedSubject = "=?UTF-8?Q?Gr=C3=BC=C3=9Fe?= aus   Berlin";
+
+} // namespace
+
+class tst_MaildirStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void folderTree_data();
+    void folderTree();
+    void folderNamesKeepLetterCase();
+    void itemsInFileNameOrder();
+    void saveKeepsNumberFlagsAndTime();
+    void onlyAttachmentLeavesEmptyTextBody_data();
+    void onlyAttachmentLeavesEmptyTextBody();
+    void saveAsFileNeverReplaces();
+    void decodedTexts_data();
+    void decodedTexts();
+    void receivedTime();
+    void storeOptions_data();
+    void storeOptions();
+    void openNamespaceRefuses_data();
+    void openNamespaceRefuses();
+};
+
+void tst_MaildirStore::folderTree_data() {
+    QTest::addColumn<QStringList>("messageFolders");
+    QTest::addColumn<QStringList>("emptyFolders");
+    QTest::addColumn<QStringList>("tree");
+
+    QTest::newRow("Maildir++") << QStringList{"", "", ".Sent", ".Archive.2020"}
+                               << QStringList{".Drafts"}
+                               << QStringList{"Archive(0)", "Archive/2020(1)", "Drafts(0)",
+                                              "Inbox(2)", "Sent(1)"};
+    QTest::newRow("nested") << QStringList{"INBOX", "Work", "Work/Projects", "Lists/Qt/dev"}
+                            << QStringList{"Junk"}
+                            << QStringList{"INBOX(1)",        "Junk(0)",         "Lists(0)",
+                                           "Lists/Qt(0)",     "Lists/Qt/dev(1)", "Work(1)",
+                                           "Work/Projects(1)"};
+    QTest::newRow("nested below Maildir++ root")
+        << QStringList{"", "Sent"} << QStringList{} << QStringList{"Inbox(1)", "Sent(1)"};
+}
+
+void tst_MaildirStore::folderTree() {
+    QFETCH(QStringList, messageFolders);
+    QFETCH(QStringList, emptyFolders);
+    QFETCH(QStringList, tree);
+    MaildirFixture fixture;
+    for (const QString& folder : messageFolders)
+        fixture.addMessage(folder,
+                           MessageText(QStringLiteral("in ") + folder, QStringLiteral("b")));
+    for (const QString& folder : emptyFolders)
+        fixture.addFolder(folder);
+    // Neither a plain directory nor Maildir++ noise may turn into a folder.
+    QDir().mkpath(fixture.root() + QStringLiteral("/attachments/old"));
+    QDir().mkpath(fixture.root() + QStringLiteral("/.notmaildir"));
+
+    const auto top = OpenMaildirTree(fixture.root());
+    QCOMPARE(top->Name(), QFileInfo(fixture.root()).fileName());
+    QCOMPARE(top->Items()->Count(), 0);
+    QStringList dumped;
+    DumpTree(*top, QString(), dumped);
+    QCOMPARE(dumped, tree);
+}
+
+void tst_MaildirStore::folderNamesKeepLetterCase() {
+    MaildirFixture fixture;
+    fixture.addMessage(QStringLiteral(".Sent"), MessageText(QStringLiteral("upper"), "b"));
+    fixture.addMessage(QStringLiteral(".sent"), MessageText(QStringLiteral("lower"), "b"));
+    const auto folders = OpenMaildirTree(fixture.root())->Folders();
+    QCOMPARE(folders->Item(QStringLiteral("Sent"))->Items()->Item(1)->Subject(), "upper");
+    QCOMPARE(folders->Item(QStringLiteral("sent"))->Items()->Item(1)->Subject(), "lower");
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, folders->Item(QStringLiteral("SENT")));
+}
+
+void tst_MaildirStore::itemsInFileNameOrder() {
+    MaildirFixture fixture;
+    const QString inbox = fixture.addFolder(QString());
+    fixture.addMessage(QString(), MessageText(QStringLiteral("first"), "b"));
+    fixture.addMessage(QString(), MessageText(QStringLiteral("third"), "b"));
+    // new/ and cur/ are one list, ordered by name whatever the directory.
+    const QString later = QDir(inbox + QStringLiteral("/cur")).entryList(QDir::Files).last();
+    const QString between = later.left(9) + QStringLiteral("1.new.fixture");
+    QFile(inbox + QStringLiteral("/cur/") + later).rename(inbox + QStringLiteral("/new/") + later);
+    QFile delivered(inbox + QStringLiteral("/new/") + between);
+    QVERIFY(delivered.open(QIODevice::WriteOnly));
+    delivered.write(MessageText(QStringLiteral("second"), "b"));
+    delivered.close();
+    for (const QString& ignored :
+         {QStringLiteral("/cur/.hidden"), QStringLiteral("/tmp/1.partial")}) {
+        QFile noise(inbox + ignored);
+        QVERIFY(noise.open(QIODevice::WriteOnly));
+        noise.write(MessageText(QStringLiteral("noise"), "b"));
+    }
+
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QStringList subjects;
+    for (int i = 1; i <= items->Count(); ++i)
+        subjects << items->Item(i)->Subject();
+    QCOMPARE(subjects, (QStringList{"first", "second", "third"}));
+}
+
+void tst_MaildirStore::saveKeepsNumberFlagsAndTime() {
+    MaildirFixture fixture;
+    const QDateTime modified(QDate(2021, 5, 6), QTime(7, 8, 9));
+    fixture.addMessage(QString(), MessageText(QStringLiteral("before"), "b"));
+    QByteArray text = MessageText(QStringLiteral("placeholder"), QStringLiteral("the body"),
+                                  {{QStringLiteral("one.bin"), QByteArray(5000, 'x')},
+                                   {QStringLiteral("two.txt"), QByteArray("second")}});
+    // A subject that GMime would fold and encode differently if it rewrote it.
+    text.replace("Subject: placeholder", "Subject: " + EncodedSubject);
+    const QString original = fixture.addMessage(QString(), text, QStringLiteral("RS"), modified);
+    fixture.addMessage(QString(), MessageText(QStringLiteral("after"), "b"));
+    const QString cur = fixture.root() + QStringLiteral("/cur");
+
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(2);
+    QCOMPARE(item->Subject(), QStringLiteral("Grüße aus   Berlin"));
+    QCOMPARE(item->AttachmentCount(), 2);
+
+    QStringList stored;
+    for (const QString& expectedName : {QStringLiteral("one.bin"), QStringLiteral("two.txt")}) {
+        const auto attachment = item->AttachmentAt(1);
+        QCOMPARE(attachment->FileName(), expectedName);
+        attachment->Delete();
+        item->SetSubject(item->Subject());
+        item->Save();
+        QCOMPARE(items->Count(), 3);
+        QCOMPARE(FilesIn(cur).size(), 3);
+        QVERIFY(FilesIn(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+        const QString current = QDir(cur).absoluteFilePath(FilesIn(cur).at(2));
+        stored << current;
+        QVERIFY(current.endsWith(QStringLiteral(":2,RS")));
+        QCOMPARE(QFileInfo(current).lastModified(), modified);
+        QVERIFY(ReadFile(current).contains("\r\nSubject: " + EncodedSubject + "\r\n"));
+    }
+    QVERIFY(!QFile::exists(original));
+    QVERIFY(!QFile::exists(stored.first()));
+
+    const auto reread = items->Item(2);
+    QCOMPARE(reread->Subject(), QStringLiteral("Grüße aus   Berlin"));
+    QCOMPARE(reread->AttachmentCount(), 0);
+    QCOMPARE(reread->Body().trimmed(), QStringLiteral("the body"));
+    QCOMPARE(items->Item(1)->Subject(), QStringLiteral("before"));
+    QCOMPARE(items->Item(3)->Subject(), QStringLiteral("after"));
+    const auto relisted = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QCOMPARE(relisted->Count(), 3);
+}
+
+void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody_data() {
+    QTest::addColumn<QByteArray>("content");
+    const QByteArray headers = "From: a@example.org\r\nSubject: only\r\nMIME-Version: 1.0\r\n";
+    QTest::newRow("whole message") << headers +
+                                          "Content-Type: application/pdf\r\n"
+                                          "Content-Disposition: attachment; filename=a.pdf\r\n"
+                                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n";
+    QTest::newRow("only part of multipart")
+        << headers + "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
+                     "Content-Type: application/pdf; name=a.pdf\r\n\r\n%PDF-\r\n--b--\r\n";
+}
+
+void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody() {
+    QFETCH(QByteArray, content);
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), content);
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(1);
+    QCOMPARE(item->AttachmentCount(), 1);
+    QCOMPARE(item->AttachmentAt(1)->FileName(), QStringLiteral("a.pdf"));
+    item->AttachmentAt(1)->Delete();
+    QCOMPARE(item->AttachmentCount(), 0);
+    item->Save();
+
+    const auto reread = items->Item(1);
+    QCOMPARE(reread->AttachmentCount(), 0);
+    QCOMPARE(reread->Body(), QString());
+    QCOMPARE(reread->Subject(), QStringLiteral("only"));
+    const QByteArray stored =
+        ReadFile(QDir(fixture.root() + QStringLiteral("/cur"))
+                     .absoluteFilePath(FilesIn(fixture.root() + QStringLiteral("/cur")).first()));
+    QVERIFY(stored.contains("text/plain"));
+    QVERIFY(!stored.contains("application/pdf"));
+}
+
+void tst_MaildirStore::saveAsFileNeverReplaces() {
+    MaildirFixture fixture;
+    QByteArray content;
+    for (int i = 0; i < 70000; ++i)
+        content += char(i * 7 % 256);
+    fixture.addMessage(QString(), MessageText(QStringLiteral("s"), "b", {{"data.bin", content}}));
+    const auto attachment = OpenMaildirTree(fixture.root())
+                                ->Folders()
+                                ->Item("Inbox")
+                                ->Items()
+                                ->Item(1)
+                                ->AttachmentAt(1);
+    QCOMPARE(attachment->Size(), content.size());
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("data.bin"));
+    attachment->SaveAsFile(target);
+    QCOMPARE(ReadFile(target), content);
+
+    QFile existing(out.filePath(QStringLiteral("taken.bin")));
+    QVERIFY(existing.open(QIODevice::WriteOnly));
+    existing.write("keep me");
+    existing.close();
+    try {
+        attachment->SaveAsFile(existing.fileName());
+        QFAIL("an existing file was replaced");
+    } catch (const MailStoreError& error) {
+        QVERIFY(error.description().contains(existing.fileName()));
+    }
+    QCOMPARE(ReadFile(existing.fileName()), QByteArray("keep me"));
+
+    const QString nowhere = out.filePath(QStringLiteral("missing/data.bin"));
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, attachment->SaveAsFile(nowhere));
+    QVERIFY(!QFile::exists(nowhere));
+}
+
+void tst_MaildirStore::decodedTexts_data() {
+    QTest::addColumn<QByteArray>("header");
+    QTest::addColumn<QString>("subject");
+    QTest::addColumn<QString>("sender");
+    QTest::addColumn<QString>("fileName");
+    // The runs that GMime 3.2.13 cuts at the "=" padding of the first word.
+    const QByteArray split = "=?UTF-8?B?SGVsbG8=?= =?UTF-8?B?IHdvcmxk?=";
+    const QByteArray part = "Content-Type: application/pdf\r\n";
+
+    QTest::newRow("split subject") << "Subject: " + split + "\r\n"
+                                   << "Hello world"
+                                   << "Ann Example"
+                                   << "attachment.pdf";
+    QTest::newRow("split folded subject")
+        << QByteArray("Subject: =?utf-8?b?SGVsbG8=?=\r\n =?UTF-8?B?IHdvcmxk?= again\r\n")
+        << "Hello world again"
+        << "Ann Example"
+        << "attachment.pdf";
+    QTest::newRow("split sender") << "From: \"" + split + "\" <ann@example.org>\r\n"
+                                  << "s"
+                                  << "Hello world"
+                                  << "attachment.pdf";
+    QTest::newRow("split file name")
+        << part + "Content-Disposition: attachment; filename=\"" + split + ".pdf\"\r\n"
+        << "s"
+        << "Ann Example"
+        << "Hello world.pdf";
+    QTest::newRow("split name parameter")
+        << "Content-Type: application/pdf; name=\"" + split + ".pdf\"\r\n"
+        << "s"
+        << "Ann Example"
+        << "Hello world.pdf";
+    QTest::newRow("RFC 2231 file name")
+        << part + "Content-Disposition: attachment; filename*=UTF-8''Gr%C3%BC%C3%9Fe.pdf\r\n"
+        << "s"
+        << "Ann Example"
+        << "Grüße.pdf";
+    QTest::newRow("sender without name") << QByteArray("From: ann@example.org\r\n") << "s"
+                                         << "ann@example.org"
+                                         << "attachment.pdf";
+}
+
+// A single-part message whose whole content is the attachment: its headers
+// are the message's, so one header line covers subject, sender and name.
+void tst_MaildirStore::decodedTexts() {
+    QFETCH(QByteArray, header);
+    QFETCH(QString, subject);
+    QFETCH(QString, sender);
+    QFETCH(QString, fileName);
+    QByteArray text = "MIME-Version: 1.0\r\n";
+    if (!header.startsWith("Subject"))
+        text += "Subject: s\r\n";
+    if (!header.startsWith("From"))
+        text += "From: Ann Example <ann@example.org>\r\n";
+    if (!header.startsWith("Content-"))
+        text += "Content-Type: application/pdf\r\nContent-Disposition: attachment\r\n";
+    else if (!header.contains("Disposition"))
+        text += "Content-Disposition: attachment\r\n";
+    text += header + "\r\nJVBERi0=\r\n";
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), text);
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QCOMPARE(item->Subject(), subject);
+    QCOMPARE(item->SenderName(), sender);
+    QCOMPARE(item->AttachmentCount(), 1);
+    QCOMPARE(item->AttachmentAt(1)->FileName(), fileName);
+}
+
+void tst_MaildirStore::receivedTime() {
+    MaildirFixture fixture;
+    const QDateTime modified(QDate(2020, 1, 2), QTime(3, 4, 5));
+    const QByteArray text = MessageText(QStringLiteral("r"), "b");
+    fixture.addMessage(QString(),
+                       "Received: from b by c; Tue, 03 Mar 2026 11:00:00 +0100\r\n"
+                       "Received: from a by b; Mon, 02 Mar 2026 09:00:00 +0000\r\n" +
+                           text,
+                       QStringLiteral("S"), modified);
+    fixture.addMessage(QString(), text, QStringLiteral("S"), modified);
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QCOMPARE(items->Item(1)->ReceivedTime(), QDateTime(QDate(2026, 3, 3), QTime(10, 0), Qt::UTC));
+    QCOMPARE(items->Item(2)->ReceivedTime(), modified);
+}
+
+void tst_MaildirStore::storeOptions_data() {
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<QByteArray>("maildirVariable");
+    QTest::addColumn<QStringList>("paths");
+    const QString home = QDir::homePath();
+    QTest::newRow("repeated") << QStringList{"quillmere", "--maildir", "/m/a", "--maildir=/m/b"}
+                              << QByteArray("/env") << QStringList{"/m/a", "/m/b"};
+    QTest::newRow("environment") << QStringList{"quillmere"} << QByteArray("/env")
+                                 << QStringList{"/env"};
+    QTest::newRow("home") << QStringList{"quillmere"} << QByteArray()
+                          << QStringList{home + "/Maildir"};
+}
+
+void tst_MaildirStore::storeOptions() {
+    QFETCH(QStringList, arguments);
+    QFETCH(QByteArray, maildirVariable);
+    QFETCH(QStringList, paths);
+    const QByteArray saved = qgetenv("MAILDIR");
+    if (maildirVariable.isEmpty())
+        qunsetenv("MAILDIR");
+    else
+        qputenv("MAILDIR", maildirVariable);
+    const StoreOptions options = StoreOptionsFromArguments(arguments);
+    qputenv("MAILDIR", saved);
+    QCOMPARE(options.maildirPaths, paths);
+}
+
+void tst_MaildirStore::openNamespaceRefuses_data() {
+    QTest::addColumn<QString>("relativePath");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("missing") << "gone"
+                             << "does not exist";
+    QTest::newRow("no Maildir folder") << "plain"
+                                       << "holds no Maildir folder";
+}
+
+void tst_MaildirStore::openNamespaceRefuses() {
+    QFETCH(QString, relativePath);
+    QFETCH(QString, reason);
+    MaildirFixture good;
+    good.addMessage(QString(), MessageText(QStringLiteral("s"), "b"));
+    QTemporaryDir other;
+    QDir(other.path()).mkpath(QStringLiteral("plain/sub"));
+    const QString path = other.filePath(relativePath);
+
+    const auto opened = OpenNamespace(
+        StoreOptions{{good.root(), other.path() + "/../" + QFileInfo(good.root()).fileName()}});
+    QCOMPARE(opened->Folders()->Count(), 2);
+    try {
+        OpenNamespace(StoreOptions{{good.root(), path}});
+        QFAIL("opened a store that is not there");
+    } catch (const MailStoreError& error) {
+        QVERIFY2(error.description().contains(path) && error.description().contains(reason),
+                 qPrintable(error.description()));
+    }
+}
+
+QTEST_MAIN(tst_MaildirStore)
+#include "tst_maildirstore.moc"

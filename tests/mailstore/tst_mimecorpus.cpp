@@ -1,0 +1,230 @@
+#include "MaildirFixture.h"
+#include "mailstore/AttachmentRule.h"
+#include "mailstore/FolderCollection.h"
+#include "mailstore/GMime.h"
+#include "mailstore/GObjectRef.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/maildir/MaildirFolder.h"
+#include "mailstore/maildir/MaildirTree.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QtTest>
+
+namespace {
+
+const QString Corpus = QStringLiteral(QUILLMERE_TESTDATA);
+
+// Messages where our attachment rule, or GMime's reading of a broken
+// message, legitimately gives another attachment list or text body than the
+// reference parser. The reason is kept beside each file.
+const QHash<QString, QString> ListedDifferently = {
+    // Our rule: a named leaf that is not the body is an attachment, text or not.
+    {"cpython-msg_44.eml", "second text/plain part named msg.txt is not the body"},
+    {"notmuch-mbox-attachment.eml", "inline text/x-patch part with a file name"},
+    {"flanker-message-external-body.eml", "message/external-body is a leaf with a NAME"},
+    // Our rule: images the HTML body shows by Content-ID are not attachments.
+    {"mimetools-bluedot-postcard.eml", "inline image referenced by cid: in the HTML"},
+    {"phpmime-issue115.eml", "two inline images referenced by cid: in the HTML"},
+    {"phpmime-m0008.eml", "two inline images referenced by cid: in the HTML"},
+    {"rubymail-attachment_message_rfc822_inline_image.eml", "inline image shown by cid:"},
+    // GMime decodes file names the reference parser leaves alone.
+    {"mimetools-multi-2evil.eml", "encoded words inside a quoted name are decoded"},
+    {"rubymail-attachment_with_unquoted_name.eml", "unquoted name with blanks kept whole"},
+    {"mimetools-malformed-content-type-zip.eml",
+     "Content-Type without a media type: GMime drops its name parameter"},
+    // GMime decodes what the reference parser returns raw, or decodes
+    // invalid base64 its own way.
+    {"mimetools-twopart.eml", "\"base64 \" with a trailing blank is still base64 to GMime"},
+    {"mimekit-invalid-content-transfer-encoding-multiple.eml", "invalid base64"},
+    {"phpmime-m0018.eml", "invalid base64"},
+    {"phpmime-m0028.eml", "plain text labelled base64"},
+    // GMime keeps the CR of the CRLF that ends a 7bit part before its boundary.
+    {"rubymail-japanese_attachment_long_name.eml", "7bit part in a CRLF file ends in CR"},
+    // An attached message is written out by GMime, not copied byte for byte.
+    {"flanker-torture.eml", "attached message re-serialised (2 bytes)"},
+    {"gmime-rfc2060.eml", "attached message re-serialised (1 byte)"},
+    {"mimetools-frag.eml", "truncated attached message re-serialised"},
+    {"mimetools-jt-0498.eml", "truncated attached message re-serialised"},
+    {"rubymail-attachment_message_rfc822.eml", "attached message's mbox From line dropped"},
+    // Broken structures that the two parsers cut differently.
+    {"cpython-msg_15.eml", "inner multipart reuses the outer boundary: GMime sees xx.gif"},
+    {"flanker-missing-final-boundary.eml", "no close delimiter: body runs on differently"},
+    {"mime4j-obsolete.eml", "no blank line after the headers"},
+    {"mimetools-utf8-bom-at-start.eml", "byte-order mark before the first header"},
+    {"mime4j-very-long-boundary.eml", "boundary longer than the line limit"},
+    {"mime4j-weird-boundary.eml", "boundary with unusual characters"},
+    {"mimekit-missing-multipart-end-boundary.eml", "no close delimiter"},
+};
+
+// No close delimiter: the rewritten message closes the multipart, and the
+// line break before the new delimiter joins the last body line.
+const QStringList BodyGainsLineBreak = {"mimekit-missing-multipart-end-boundary.eml",
+                                        "mimetools-jt-0498.eml"};
+
+// GMime reads no message from these: the first line is a continuation line
+// of blanks, or there is no header at all.
+const QStringList Unreadable = {
+    "flanker-enclosed-broken.eml",
+    "flanker-enclosed.eml",
+    "flanker-iphone.eml",
+    "flanker-mailgun-pic.eml",
+    "flanker-russian-attachment-yahoo.eml",
+    "mime4j-malformedHeader-noheader.eml",
+};
+
+QByteArray Sha256(const QByteArray& bytes) {
+    return QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex();
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The transfer-decoded octets of the text body that the store chose, read
+// straight from the stored file; null when it has no text body.
+QByteArray TextBodyOctets(const QString& path) {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    const QByteArray bytes = file.readAll();
+    const auto stream = GObjectRef<GMimeStream>::adopt(
+        g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
+    const auto parser = GObjectRef<GMimeParser>::adopt(g_mime_parser_new_with_stream(stream.get()));
+    const auto message =
+        GObjectRef<GMimeMessage>::adopt(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!message)
+        return {};
+    GMimeObject* body = ListParts(message.get()).textBody;
+    if (!body)
+        return {};
+    const auto out = GObjectRef<GMimeStream>::adopt(g_mime_stream_mem_new());
+    if (GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(body)))
+        g_mime_data_wrapper_write_to_stream(content, out.get());
+    GByteArray* written = g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(out.get()));
+    return QByteArray(reinterpret_cast<const char*>(written->data), written->len);
+}
+
+QString OnlyFile(const QString& dir) {
+    const QStringList files = QDir(dir).entryList(QDir::Files);
+    return files.size() == 1 ? QDir(dir).absoluteFilePath(files.first()) : QString();
+}
+
+} // namespace
+
+class tst_MimeCorpus : public QObject {
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void everyMessage_data();
+    void everyMessage();
+
+private:
+    void Check(const QString& file);
+
+private:
+    QJsonObject m_expected;
+};
+
+void tst_MimeCorpus::initTestCase() {
+    QFile expected(Corpus + QStringLiteral("/expected.json"));
+    if (!expected.open(QIODevice::ReadOnly))
+        QSKIP("The shared test messages are not there; the corpus checks were skipped.");
+    m_expected = QJsonDocument::fromJson(expected.readAll()).object()["messages"].toObject();
+    QVERIFY(!m_expected.isEmpty());
+}
+
+void tst_MimeCorpus::everyMessage_data() {
+    QTest::addColumn<QString>("file");
+    for (const QString& file : m_expected.keys())
+        QTest::newRow(qPrintable(file)) << file;
+}
+
+// Each message is delivered into a real Maildir, its attachments are listed,
+// saved and removed as a run does, and the message is read back.
+void tst_MimeCorpus::everyMessage() {
+    QFETCH(QString, file);
+    try {
+        Check(file);
+    } catch (const MailStoreError& error) {
+        QFAIL(qPrintable(error.description()));
+    }
+}
+
+void tst_MimeCorpus::Check(const QString& file) {
+    const QJsonObject expected = m_expected[file].toObject();
+    const QDateTime modified(QDate(2019, 9, 9), QTime(9, 9, 9));
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), ReadFile(Corpus + QStringLiteral("/mime/") + file),
+                       QStringLiteral("FS"), modified);
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    if (Unreadable.contains(file)) {
+        QVERIFY_THROWS_EXCEPTION(MailStoreError, items->Item(1));
+        return;
+    }
+    const auto item = items->Item(1);
+    const QJsonValue received = expected["received_date"]["iso"];
+    if (received.isString())
+        QCOMPARE(item->ReceivedTime(), QDateTime::fromString(received.toString(), Qt::ISODate));
+    const QString cur = fixture.root() + QStringLiteral("/cur");
+    const QByteArray bodyBefore = TextBodyOctets(OnlyFile(cur));
+
+    QTemporaryDir saved;
+    QStringList listed;
+    for (int i = 1; i <= item->AttachmentCount(); ++i) {
+        const auto attachment = item->AttachmentAt(i);
+        const QString target = saved.filePath(QString::number(i));
+        attachment->SaveAsFile(target);
+        const QByteArray content = ReadFile(target);
+        QCOMPARE(attachment->Size(), content.size());
+        listed << QStringLiteral("%1 %2 %3")
+                      .arg(attachment->FileName())
+                      .arg(content.size())
+                      .arg(QString::fromLatin1(Sha256(content)));
+    }
+    QStringList reference;
+    for (const auto& value : expected["attachments"].toArray()) {
+        const QJsonObject entry = value.toObject();
+        reference << QStringLiteral("%1 %2 %3")
+                         .arg(entry["filename"].toString())
+                         .arg(entry["size"].toInteger())
+                         .arg(entry["sha256"].toString());
+    }
+    if (!ListedDifferently.contains(file)) {
+        const QJsonValue textPlain = expected["text_plain"];
+        if (textPlain.isObject())
+            QCOMPARE(Sha256(bodyBefore), textPlain["octets_sha256"].toString().toLatin1());
+        QCOMPARE(listed.size(), reference.size());
+        for (qsizetype i = 0; i < listed.size(); ++i) {
+            // An unnamed part gets a name of ours; size and content must agree.
+            if (reference[i].startsWith(' '))
+                QCOMPARE(listed[i].section(' ', -2), reference[i].section(' ', -2));
+            else
+                QCOMPARE(listed[i], reference[i]);
+        }
+    }
+
+    while (item->AttachmentCount() > 0)
+        item->AttachmentAt(1)->Delete();
+    item->SetSubject(item->Subject());
+    item->Save();
+
+    const QString stored = OnlyFile(cur);
+    QVERIFY(stored.endsWith(QStringLiteral(":2,FS")));
+    QCOMPARE(QFileInfo(stored).lastModified(), modified);
+    QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+    const auto reread = items->Item(1);
+    QCOMPARE(reread->AttachmentCount(), 0);
+    if (!BodyGainsLineBreak.contains(file))
+        QCOMPARE(TextBodyOctets(stored), bodyBefore);
+}
+
+QTEST_MAIN(tst_MimeCorpus)
+#include "tst_mimecorpus.moc"

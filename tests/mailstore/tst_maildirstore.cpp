@@ -8,6 +8,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -47,6 +49,7 @@ private slots:
     void onlyAttachmentLeavesEmptyTextBody_data();
     void onlyAttachmentLeavesEmptyTextBody();
     void saveAsFileNeverReplaces();
+    void failedWritesLeaveNothingBehind();
     void decodedTexts_data();
     void decodedTexts();
     void receivedTime();
@@ -248,6 +251,45 @@ void tst_MaildirStore::saveAsFileNeverReplaces() {
     const QString nowhere = out.filePath(QStringLiteral("missing/data.bin"));
     QVERIFY_THROWS_EXCEPTION(MailStoreError, attachment->SaveAsFile(nowhere));
     QVERIFY(!QFile::exists(nowhere));
+}
+
+// A file-size limit makes every write past 4 KB fail, as a full disk would.
+void tst_MaildirStore::failedWritesLeaveNothingBehind() {
+    MaildirFixture fixture;
+    const QByteArray text = MessageText(QStringLiteral("s"), "b",
+                                        {{"small.txt", "x"}, {"big.bin", QByteArray(20000, 'y')}});
+    const QString original = fixture.addMessage(QString(), text);
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QTemporaryDir out;
+    const QString target = out.filePath(QStringLiteral("big.bin"));
+
+    std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit saved;
+    getrlimit(RLIMIT_FSIZE, &saved);
+    struct rlimit limited = saved;
+    limited.rlim_cur = 4096;
+    setrlimit(RLIMIT_FSIZE, &limited);
+    bool saveAsFileFailed = false;
+    bool saveFailed = false;
+    try {
+        item->AttachmentAt(2)->SaveAsFile(target);
+    } catch (const MailStoreError&) {
+        saveAsFileFailed = true;
+    }
+    item->AttachmentAt(1)->Delete();
+    try {
+        item->Save();
+    } catch (const MailStoreError&) {
+        saveFailed = true;
+    }
+    setrlimit(RLIMIT_FSIZE, &saved);
+
+    QVERIFY(saveAsFileFailed);
+    QVERIFY(!QFile::exists(target));
+    QVERIFY(saveFailed);
+    QCOMPARE(ReadFile(original), text);
+    QCOMPARE(FilesIn(fixture.root() + QStringLiteral("/cur")).size(), 1);
+    QVERIFY(FilesIn(fixture.root() + QStringLiteral("/tmp")).isEmpty());
 }
 
 void tst_MaildirStore::decodedTexts_data() {

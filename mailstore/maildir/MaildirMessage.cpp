@@ -71,7 +71,8 @@ QString MaildirMessage::WriteToTmp(const QString& folder) const {
     if (::stat(QFile::encodeName(m_path).constData(), &old) != 0)
         throw MailStoreError(
             QStringLiteral("The message %1 is gone: %2").arg(m_path, SystemError(errno)));
-    const QString tmpPath = folder + QStringLiteral("/tmp/") + MaildirNames::UniqueName();
+    const QString tmpPath =
+        folder + QStringLiteral("/tmp/") + MaildirNames::UniqueName(QFileInfo(m_path).fileName());
     const QByteArray tmpName = QFile::encodeName(tmpPath);
     const int fd =
         ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old.st_mode & 07777);

@@ -7,17 +7,19 @@
 
 namespace MaildirNames {
 
-QString UniqueName() {
-    static std::atomic<int> delivered{0};
+QString UniqueName(const QString& previousName) {
+    static std::atomic<int> written{0};
     // "/" and ":" would break the path or the info part.
     QString host = QSysInfo::machineHostName();
     host.replace('/', QStringLiteral("\\057")).replace(':', QStringLiteral("\\072"));
     const qint64 now = QDateTime::currentMSecsSinceEpoch();
+    bool isTime = false;
+    const qint64 delivered = previousName.section('.', 0, 0).toLongLong(&isTime);
     return QStringLiteral("%1.M%2P%3Q%4.%5")
-        .arg(now / 1000)
+        .arg(isTime ? delivered : now / 1000)
         .arg((now % 1000) * 1000)
         .arg(QCoreApplication::applicationPid())
-        .arg(++delivered)
+        .arg(++written)
         .arg(host);
 }
 

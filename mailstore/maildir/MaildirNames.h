@@ -6,7 +6,9 @@
 namespace MaildirNames {
 
 // A name no other delivery on this host uses, without the ":2," info part.
-QString UniqueName();
+// A rewritten message keeps the delivery time that its old name began with,
+// so that it keeps its place among the folder's messages in later listings.
+QString UniqueName(const QString& previousName = QString());
 // The flags of a message file name ("RS" of "...:2,RS"); "" when it has none.
 QString Flags(const QString& fileName);
 

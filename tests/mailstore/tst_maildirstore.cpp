@@ -164,7 +164,8 @@ void tst_MaildirStore::saveKeepsNumberFlagsAndTime() {
         QCOMPARE(items->Count(), 3);
         QCOMPARE(FilesIn(cur).size(), 3);
         QVERIFY(FilesIn(fixture.root() + QStringLiteral("/tmp")).isEmpty());
-        const QString current = QDir(cur).absoluteFilePath(FilesIn(cur).at(2));
+        // Delivery order is kept: the rewritten message still sorts second.
+        const QString current = QDir(cur).absoluteFilePath(FilesIn(cur).at(1));
         stored << current;
         QVERIFY(current.endsWith(QStringLiteral(":2,RS")));
         QCOMPARE(QFileInfo(current).lastModified(), modified);
@@ -180,7 +181,7 @@ void tst_MaildirStore::saveKeepsNumberFlagsAndTime() {
     QCOMPARE(items->Item(1)->Subject(), QStringLiteral("before"));
     QCOMPARE(items->Item(3)->Subject(), QStringLiteral("after"));
     const auto relisted = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
-    QCOMPARE(relisted->Count(), 3);
+    QCOMPARE(relisted->Item(2)->Subject(), reread->Subject());
 }
 
 void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody_data() {

@@ -1,0 +1,122 @@
+#pragma once
+
+#include "InstanceLock.h"
+#include "mailstore/MailNamespace.h"
+
+#include <QMainWindow>
+#include <QString>
+#include <array>
+#include <map>
+#include <memory>
+
+class MailFolder;
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QDateEdit;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QMenu;
+class QPushButton;
+class QRadioButton;
+class QToolButton;
+class TrayIcon;
+
+// The main window is the program: every other window opens from it, it holds
+// the values a run shares, and closing it ends the program.
+class frmMain : public QMainWindow {
+    Q_OBJECT
+
+public:
+    // The opener reaches the mail stores; start-up and every folder
+    // resolution call it.
+    explicit frmMain(NamespaceOpener opener, QWidget* parent = nullptr);
+    ~frmMain() override;
+
+    // The start-up sequence, before the window is shown. False when the
+    // program must end: another copy runs, or no mail store can be opened.
+    bool Form_Load();
+
+    // Values shared by the runs.
+    std::shared_ptr<MailNamespace> OutlookNamespace;
+    std::shared_ptr<MailFolder> TargetFolder;
+    QString FolderPathToOpen;
+    bool FolderNotFound = false;
+    qint16 ProcessingMode = 0;
+    bool ProcessingActive = false;
+    QString StartDateText;
+    QString ThruDateText;
+
+    // Controls, named as the window's table names them.
+    QFrame* ToolBar = nullptr;
+    std::array<QToolButton*, 2> Image1{};
+    QLabel* lblDesc = nullptr;
+    QGroupBox* fmeAutoReply = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QComboBox* txtFolderToManage = nullptr;
+    QPushButton* cmdSelectFolder = nullptr;
+    QPushButton* cmdBrowseManage = nullptr;
+    QListWidget* FolderList = nullptr;
+    QLabel* lblInstructions = nullptr;
+    QGroupBox* fmeActions = nullptr;
+    std::array<QRadioButton*, 3> optActions{};
+    QPushButton* cmdBrowseSaveFolder = nullptr;
+    QComboBox* txtSaveFolder = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QCheckBox* chkDateRange = nullptr;
+    QLabel* Label4 = nullptr;
+    QDateEdit* StartDate = nullptr;
+    QLabel* Label6 = nullptr;
+    QDateEdit* ThruDate = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QCheckBox* chkLogSaves = nullptr;
+    QPushButton* cmdActivate = nullptr;
+    QGroupBox* fmeStatus = nullptr;
+    QLabel* lblCount = nullptr;
+    QPushButton* cmdCancel = nullptr;
+    // The window has lblGeneral(1) and lblGeneral(3) only.
+    std::map<int, QLabel*> lblGeneral;
+    QLineEdit* txteMailMessageSubject = nullptr;
+    QLineEdit* txtAttachmentFilename = nullptr;
+    QLabel* imgTrayIcon = nullptr;
+    QPushButton* cmdBrowseFolders = nullptr;
+    TrayIcon* TrayX1 = nullptr;
+
+    QMenu* Actions = nullptr;
+    QAction* mActionsTray = nullptr;
+    QAction* HoldLog = nullptr;
+    QAction* mFileLogLocation = nullptr;
+    QAction* Hold100 = nullptr;
+    QAction* mActionsExit = nullptr;
+    QMenu* mHelp = nullptr;
+    QAction* mHelpContents = nullptr;
+    QAction* mHelpAbout = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private slots:
+    void chkLogSaves_Click();
+    void mActionsExit_Click();
+
+private:
+    // frmMainControls.cpp: the controls, places, colours and menus.
+    void BuildControls();
+    void BuildMenus();
+    // The pickers show the locale's short date with all four digits of the
+    // year, and the date texts of start-up take the same form.
+    static QString ShortDateFormat();
+
+    void RestoreWindowPlace();
+    void RestoreDateRange();
+    bool ConnectToMailStore();
+    void Form_Unload();
+
+    NamespaceOpener m_openNamespace;
+    InstanceLock m_instanceLock;
+    // Only a window whose start-up went through stores its settings.
+    bool m_loaded = false;
+};

@@ -1,0 +1,14 @@
+#include "SaveFailures.h"
+
+#include "shell/Module1.h"
+
+void SaveFailures::Report() const {
+    if (m_count == 0)
+        return;
+    const QString what =
+        m_count == 1
+            ? QStringLiteral("1 attachment could not be saved; it stays in its message.")
+            : QStringLiteral("%1 attachments could not be saved; they stay in their messages.")
+                  .arg(m_count);
+    MsgBox(what + NewLine + NewLine + QStringLiteral("The first reason: ") + m_firstReason);
+}

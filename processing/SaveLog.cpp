@@ -1,0 +1,36 @@
+#include "SaveLog.h"
+
+#include "shell/Module1.h"
+#include "shell/Settings.h"
+
+#include <QFile>
+
+namespace {
+
+QByteArray Quoted(const QString& field) {
+    QString doubled = field;
+    doubled.replace(QLatin1Char('"'), QLatin1String("\"\""));
+    return '"' + doubled.toUtf8() + '"';
+}
+
+} // namespace
+
+QByteArray LogRecord(const QString& fileName, const QString& folder) {
+    return Quoted(fileName) + ',' + Quoted(folder) + "\r\n";
+}
+
+bool LogAttachmentSave(bool logSavesTicked, const QString& fileName, const QString& folder) {
+    if (!logSavesTicked)
+        return true;
+    const QString logFile = ReadSetting(QStringLiteral("LogFile"), QString());
+    if (logFile.isEmpty()) {
+        MsgBox(QStringLiteral("You must specify your log file.  See the File Menu."));
+        return false;
+    }
+    // Opened and closed per record so that other programs can read it between
+    // saves; a record that cannot be written is lost, the run goes on.
+    QFile file(logFile);
+    if (file.open(QIODevice::WriteOnly | QIODevice::Append))
+        file.write(LogRecord(fileName, folder));
+    return true;
+}

@@ -1,0 +1,240 @@
+#include "MaildirFixture.h"
+#include "mailstore/StoreOptions.h"
+#include "processing/ProcessAllAttachments.h"
+#include "shell/Module1.h"
+#include "shell/Settings.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// Stands in for the main window's status frame and run options.
+class RecordingWindow : public BatchRunWindow {
+public:
+    qint16 mode = 1;
+    bool active = true;
+    bool dateRange = false;
+    QDate start, thru;
+    QString saveFolder;
+    QString folderToManage = QStringLiteral("Store/Work");
+    bool logTicked = false;
+    QStringList counts;
+    std::function<void(int)> onEvents;
+    int eventRuns = 0;
+
+    void ShowCount(const QString& text) override { counts << text; }
+    void ShowSubject(const QString&) override {}
+    void ShowAttachmentName(const QString&) override {}
+    void Repaint() override {}
+    void LetEventsRun() override {
+        if (onEvents)
+            onEvents(++eventRuns);
+    }
+    bool ProcessingActive() const override { return active; }
+    qint16 ProcessingMode() const override { return mode; }
+    bool DateRangeOn() const override { return dateRange; }
+    QDate StartDate() const override { return start; }
+    QDate ThruDate() const override { return thru; }
+    QString SaveFolderText() const override { return saveFolder; }
+    QString FolderToManageText() const override { return folderToManage; }
+    bool LogSavesTicked() const override { return logTicked; }
+};
+
+QByteArray ReadAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+}
+
+QMap<QString, QByteArray> FilesIn(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files))
+        files[name] = ReadAll(folder + '/' + name);
+    return files;
+}
+
+const QByteArray binary = [] {
+    QByteArray bytes;
+    for (int i = 0; i < 3000; ++i)
+        bytes += char((i * 7919) % 256);
+    return bytes;
+}();
+
+} // namespace
+
+class tst_BatchRun : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QStringList m_shown;
+    std::unique_ptr<MaildirFixture> m_store;
+    std::unique_ptr<QTemporaryDir> m_saved;
+    RecordingWindow m_window;
+
+    std::shared_ptr<MailFolder> Work() const {
+        const auto space = OpenNamespace(StoreOptions{{m_store->root() + "/Store"}});
+        return space->Folders()->Item("Store")->Folders()->Item("Work");
+    }
+
+    // Subject and attachment names of every message, in folder order.
+    QList<QPair<QString, QStringList>> Contents() const {
+        QList<QPair<QString, QStringList>> contents;
+        const auto items = Work()->Items();
+        for (int i = 1; i <= items->Count(); ++i) {
+            const auto item = items->Item(i);
+            QStringList names;
+            for (int a = 1; a <= item->AttachmentCount(); ++a)
+                names << item->AttachmentAt(a)->FileName();
+            contents << qMakePair(item->Subject(), names);
+        }
+        return contents;
+    }
+
+    void Deliver(const QString& subject, const QList<QPair<QString, QByteArray>>& attachments,
+                 const QDateTime& received = QDateTime()) {
+        m_store->addMessage("Store/Work", MessageText(subject, "Body of " + subject, attachments),
+                            "S", received);
+    }
+
+    QString SavedName(const QString& subject, const QString& attachment) const {
+        return "F) Store~Work S) " + subject + "  A)" + attachment;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
+            m_shown << request.text;
+            return MsgAnswer::Ok;
+        });
+    }
+
+    void init() {
+        m_store = std::make_unique<MaildirFixture>();
+        m_store->addFolder("Store/Work");
+        m_saved = std::make_unique<QTemporaryDir>();
+        m_window = RecordingWindow();
+        m_window.saveFolder = m_saved->path();
+        m_shown.clear();
+        WriteSetting("LogFile", "");
+    }
+
+    void saveAllWritesEveryAttachmentThenRemovesIt() {
+        Deliver("First", {{"a.pdf", "%PDF-1.4 tiny"}, {"b.bin", binary}});
+        const QString plain = m_store->addMessage("Store/Work", MessageText("Plain", "no files"));
+        const QByteArray plainBytes = ReadAll(plain);
+        Deliver("Third", {{"c.txt", "third\r\n"}});
+        const QString log = m_config.path() + "/saves.txt";
+        WriteSetting("LogFile", log);
+        m_window.logTicked = true;
+
+        ProcessAllAttachments(m_window, Work());
+
+        QMap<QString, QByteArray> expected;
+        expected[SavedName("First", "a.pdf")] = "%PDF-1.4 tiny";
+        expected[SavedName("First", "b.bin")] = binary;
+        expected[SavedName("Third", "c.txt")] = "third\r\n";
+        QCOMPARE(FilesIn(m_saved->path()), expected);
+        const QList<QPair<QString, QStringList>> left{{"First", {}}, {"Plain", {}}, {"Third", {}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(ReadAll(plain), plainBytes);
+        const QByteArray folder = m_saved->path().toUtf8();
+        QCOMPARE(ReadAll(log), "\"a.pdf\",\"" + folder + "\"\r\n\"b.bin\",\"" + folder +
+                                   "\"\r\n\"c.txt\",\"" + folder + "\"\r\n");
+        QCOMPARE(m_window.counts.first(), QString("3 Messages Found."));
+        QCOMPARE(m_window.counts.last(),
+                 QString("3 Messages Found ... 3 Checked ... 2 Processed."));
+        QVERIFY(m_shown.isEmpty());
+    }
+
+    void deleteAllWritesNoFile() {
+        Deliver("First", {{"a.pdf", "x"}, {"b.pdf", "y"}});
+        Deliver("Second", {{"c.pdf", "z"}});
+        m_window.mode = 0;
+        ProcessAllAttachments(m_window, Work());
+        QVERIFY(FilesIn(m_saved->path()).isEmpty());
+        const QList<QPair<QString, QStringList>> left{{"First", {}}, {"Second", {}}};
+        QCOMPARE(Contents(), left);
+    }
+
+    void anEmptyFolderChangesNothing() {
+        ProcessAllAttachments(m_window, Work());
+        QVERIFY(m_window.counts.isEmpty());
+    }
+
+    void theDateRangeKeepsBothBounds() {
+        const QDate start(2026, 3, 10);
+        const QDate thru(2026, 3, 12);
+        const QList<QDateTime> times{QDateTime(start.addDays(-1), QTime(23, 59)),
+                                     QDateTime(start, QTime(0, 1)), QDateTime(thru, QTime(23, 59)),
+                                     QDateTime(thru.addDays(1), QTime(0, 1))};
+        for (int i = 0; i < times.size(); ++i)
+            Deliver(QString("M%1").arg(i), {{"f.txt", "x"}}, times[i]);
+        m_window.mode = 0;
+        m_window.dateRange = true;
+        m_window.start = start;
+        m_window.thru = thru;
+        ProcessAllAttachments(m_window, Work());
+        const QList<QPair<QString, QStringList>> left{
+            {"M0", {"f.txt"}}, {"M1", {}}, {"M2", {}}, {"M3", {"f.txt"}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(m_window.counts.last(),
+                 QString("4 Messages Found ... 4 Checked ... 2 Processed."));
+    }
+
+    void cancelFinishesTheMessageUnderWork() {
+        Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
+        Deliver("Second", {{"c.txt", "c"}});
+        m_window.onEvents = [this](int) { m_window.active = false; };
+        ProcessAllAttachments(m_window, Work());
+        const QList<QPair<QString, QStringList>> left{{"First", {}}, {"Second", {"c.txt"}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(m_window.counts.last(), QString());
+        QCOMPARE(FilesIn(m_saved->path()).size(), 2);
+    }
+
+    void aMissingLogFileStopsBeforeTheAttachmentLeaves() {
+        Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
+        m_window.logTicked = true;
+        ProcessAllAttachments(m_window, Work());
+        QCOMPARE(m_shown, QStringList{"You must specify your log file.  See the File Menu."});
+        QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("First", "a.txt")});
+        const QList<QPair<QString, QStringList>> left{{"First", {"a.txt", "b.txt"}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(m_window.counts, QStringList{"1 Messages Found."});
+    }
+
+    void clashingNamesNeverReplaceAFile() {
+        QFile existing(m_saved->path() + '/' + SavedName("Twins", "a.txt"));
+        QVERIFY(existing.open(QIODevice::WriteOnly));
+        existing.write("older");
+        existing.close();
+        Deliver("Twins", {{"a.txt", "one"}, {"a.txt", "two"}});
+        ProcessAllAttachments(m_window, Work());
+        QMap<QString, QByteArray> expected;
+        expected[SavedName("Twins", "a.txt")] = "older";
+        expected[SavedName("Twins", "a (2).txt")] = "one";
+        expected[SavedName("Twins", "a (3).txt")] = "two";
+        QCOMPARE(FilesIn(m_saved->path()), expected);
+    }
+
+    void aFailedWriteKeepsTheAttachmentAndTheRunGoesOn() {
+        const QString tooLong(300, 'L');
+        Deliver(tooLong, {{"a.txt", "a"}, {"b.txt", "b"}});
+        Deliver("Fine", {{"c.txt", "c"}});
+        ProcessAllAttachments(m_window, Work());
+        const QList<QPair<QString, QStringList>> left{{tooLong, {"a.txt", "b.txt"}}, {"Fine", {}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("Fine", "c.txt")});
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown[0].startsWith("2 attachments could not be saved"), qPrintable(m_shown[0]));
+        QCOMPARE(m_window.counts.last(),
+                 QString("2 Messages Found ... 2 Checked ... 2 Processed."));
+    }
+};
+
+QTEST_MAIN(tst_BatchRun)
+#include "tst_batchrun.moc"

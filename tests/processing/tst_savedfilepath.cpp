@@ -1,0 +1,131 @@
+#include "processing/SaveLog.h"
+#include "processing/SavedFilePath.h"
+#include "shell/Module1.h"
+#include "shell/Settings.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class tst_SavedFilePath : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_dir;
+    QStringList m_shown;
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
+        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
+            m_shown << request.text;
+            return MsgAnswer::Ok;
+        });
+    }
+
+    void namesTellWhereTheAttachmentCameFrom_data() {
+        QTest::addColumn<QString>("folder");
+        QTest::addColumn<QString>("mailFolder");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("attachment");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("the rule") << "/saved"
+                                  << "Mailbox/Inbox"
+                                  << "Report"
+                                  << "a.doc"
+                                  << "/saved/F) Mailbox~Inbox S) Report  A)a.doc";
+        QTest::newRow("closing separator kept")
+            << "/saved/"
+            << "Mailbox/Inbox/Projects"
+            << "Report"
+            << "a.doc"
+            << "/saved/F) Mailbox~Inbox~Projects S) Report  A)a.doc";
+        QTest::newRow("other characters unchanged") << "/s"
+                                                    << "M/I"
+                                                    << "Re: a|b? \"c\" *"
+                                                    << "x:y.pdf"
+                                                    << "/s/F) M~I S) Re: a|b? \"c\" *  A)x:y.pdf";
+        QTest::newRow("slash in subject and name") << "/s"
+                                                   << "M/I"
+                                                   << "1/2 done"
+                                                   << "../../etc/passwd"
+                                                   << "/s/F) M~I S) 1_2 done  A).._.._etc_passwd";
+        QTest::newRow("control characters") << "/s"
+                                            << "M/I"
+                                            << "tab\there"
+                                            << "new\nline.txt"
+                                            << "/s/F) M~I S) tab_here  A)new_line.txt";
+        QTest::newRow("empty subject") << "/s"
+                                       << "M/I"
+                                       << ""
+                                       << "a"
+                                       << "/s/F) M~I S)   A)a";
+    }
+
+    void namesTellWhereTheAttachmentCameFrom() {
+        QFETCH(QString, folder);
+        QFETCH(QString, mailFolder);
+        QFETCH(QString, subject);
+        QFETCH(QString, attachment);
+        QFETCH(QString, name);
+        QCOMPARE(UnusedSavedFilePath(folder, mailFolder, subject, attachment), name);
+    }
+
+    void aClashGetsANumberBeforeTheExtension_data() {
+        QTest::addColumn<QString>("attachment");
+        QTest::addColumn<QStringList>("names");
+        QTest::newRow("extension")
+            << "a.pdf"
+            << QStringList{"F) M~I S) s  A)a.pdf", "F) M~I S) s  A)a (2).pdf",
+                           "F) M~I S) s  A)a (3).pdf"};
+        QTest::newRow("no extension")
+            << "README" << QStringList{"F) M~I S) s  A)README", "F) M~I S) s  A)README (2)"};
+        QTest::newRow("leading dot is no extension")
+            << ".profile" << QStringList{"F) M~I S) s  A).profile", "F) M~I S) s  A).profile (2)"};
+        QTest::newRow("last dot") << "x.tar.gz"
+                                  << QStringList{"F) M~I S) s  A)x.tar.gz",
+                                                 "F) M~I S) s  A)x.tar (2).gz"};
+    }
+
+    void aClashGetsANumberBeforeTheExtension() {
+        QFETCH(QString, attachment);
+        QFETCH(QStringList, names);
+        QTemporaryDir folder;
+        for (const QString& expected : names) {
+            const QString path = UnusedSavedFilePath(folder.path(), "M/I", "s", attachment);
+            QCOMPARE(path, folder.path() + '/' + expected);
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::NewOnly));
+        }
+    }
+
+    void logRecordsQuoteEachField() {
+        QCOMPARE(LogRecord("a.pdf", "/saved"), QByteArray("\"a.pdf\",\"/saved\"\r\n"));
+        QCOMPARE(LogRecord("say \"hi\".txt", "/x\"y/"),
+                 QByteArray("\"say \"\"hi\"\".txt\",\"/x\"\"y/\"\r\n"));
+        QCOMPARE(LogRecord("Übersicht.txt", "/s"), QByteArray("\"Übersicht.txt\",\"/s\"\r\n"));
+    }
+
+    void logAppendsOnlyWhenTickedAndStopsWithoutAFile() {
+        const QString log = m_dir.path() + "/saves.txt";
+        WriteSetting("LogFile", "");
+        m_shown.clear();
+        QVERIFY(LogAttachmentSave(false, "a", "/s"));
+        QVERIFY(m_shown.isEmpty());
+        QVERIFY(!LogAttachmentSave(true, "a", "/s"));
+        QCOMPARE(m_shown, QStringList{"You must specify your log file.  See the File Menu."});
+
+        WriteSetting("LogFile", log);
+        QVERIFY(LogAttachmentSave(true, "a", "/s"));
+        QVERIFY(LogAttachmentSave(false, "b", "/s"));
+        QVERIFY(LogAttachmentSave(true, "c", "/t/"));
+        QFile file(log);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll(), QByteArray("\"a\",\"/s\"\r\n\"c\",\"/t/\"\r\n"));
+
+        WriteSetting("LogFile", m_dir.path() + "/no/such/folder/log.txt");
+        QVERIFY(LogAttachmentSave(true, "lost", "/s"));
+    }
+};
+
+QTEST_MAIN(tst_SavedFilePath)
+#include "tst_savedfilepath.moc"

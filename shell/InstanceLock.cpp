@@ -18,5 +18,5 @@ InstanceLock::InstanceLock() : m_lock(LockPath()) {
 }
 
 bool InstanceLock::TryAcquire() {
-    return m_lock.isLocked() || m_lock.tryLock(0);
+    return m_lock.tryLock(0);
 }

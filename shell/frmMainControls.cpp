@@ -1,5 +1,4 @@
 #include "HistoryList.h"
-#include "Module1.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 #include "frmMain.h"

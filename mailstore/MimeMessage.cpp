@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -37,6 +38,22 @@ QString PartText(GMimeObject* part) {
     return result;
 }
 
+// Some senders put a line of blanks before the first header. GMime then finds
+// no header at all, so the message is parsed after those lines and they are
+// written back before it unchanged.
+QByteArray LeadingBlankLines(int fd) {
+    char head[4096];
+    const ssize_t length = ::pread(fd, head, sizeof head, 0);
+    qsizetype blankUpTo = 0;
+    for (qsizetype at = 0; at < length; ++at) {
+        if (head[at] == '\n')
+            blankUpTo = at + 1;
+        else if (head[at] != ' ' && head[at] != '\t' && head[at] != '\r')
+            break;
+    }
+    return QByteArray(head, blankUpTo);
+}
+
 GObjectRef<GMimeObject> EmptyTextBody() {
     GMimeTextPart* text = g_mime_text_part_new_with_subtype("plain");
     g_mime_text_part_set_text(text, "");
@@ -51,7 +68,10 @@ std::shared_ptr<MimeMessage> MimeMessage::Parse(const QString& path) {
     if (fd < 0)
         throw MailStoreError(
             QStringLiteral("The message %1 cannot be opened: %2").arg(path, SystemError()));
-    const auto stream = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
+    const QByteArray leading = LeadingBlankLines(fd);
+    const auto file = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
+    const auto stream =
+        GObjectRef<GMimeStream>::adopt(g_mime_stream_substream(file.get(), leading.size(), -1));
     const auto parser = GObjectRef<GMimeParser>::adopt(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     auto message =
@@ -59,11 +79,11 @@ std::shared_ptr<MimeMessage> MimeMessage::Parse(const QString& path) {
     if (!message)
         throw MailStoreError(QStringLiteral("The file %1 is not a mail message.").arg(path));
     const bool crlf = UsesCrLf(message.get());
-    return std::shared_ptr<MimeMessage>(new MimeMessage(std::move(message), crlf));
+    return std::shared_ptr<MimeMessage>(new MimeMessage(std::move(message), crlf, leading));
 }
 
-MimeMessage::MimeMessage(GObjectRef<GMimeMessage> message, bool crlf)
-    : m_message(std::move(message)),
+MimeMessage::MimeMessage(GObjectRef<GMimeMessage> message, bool crlf, QByteArray leading)
+    : m_message(std::move(message)), m_leading(std::move(leading)),
       m_options(g_mime_format_options_new(), &g_mime_format_options_free),
       m_parts(ListParts(m_message.get())) {
     if (crlf)
@@ -164,7 +184,8 @@ void MimeMessage::Remove(GMimeObject* part) {
 void MimeMessage::WriteTo(int fd) const {
     const auto stream = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
     g_mime_stream_fs_set_owner(GMIME_STREAM_FS(stream.get()), FALSE);
-    if (g_mime_object_write_to_stream(GMIME_OBJECT(m_message.get()), m_options.get(),
+    if (g_mime_stream_write(stream.get(), m_leading.constData(), m_leading.size()) < 0 ||
+        g_mime_object_write_to_stream(GMIME_OBJECT(m_message.get()), m_options.get(),
                                       stream.get()) < 0 ||
         g_mime_stream_flush(stream.get()) != 0)
         throw MailStoreError(

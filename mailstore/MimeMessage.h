@@ -5,6 +5,7 @@
 
 #include "mailstore/GMime.h"
 
+#include <QByteArray>
 #include <QDateTime>
 #include <QString>
 #include <memory>
@@ -43,9 +44,11 @@ public:
     GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
 
 private:
-    MimeMessage(GObjectRef<GMimeMessage> message, bool crlf);
+    MimeMessage(GObjectRef<GMimeMessage> message, bool crlf, QByteArray leading);
 
     GObjectRef<GMimeMessage> m_message;
+    // Blank lines before the first header, kept so a rewrite changes nothing else.
+    QByteArray m_leading;
     std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> m_options;
     PartListing m_parts;
     bool m_changed = false;

@@ -36,6 +36,8 @@ const QHash<QString, QString> ListedDifferently = {
     // GMime decodes file names the reference parser leaves alone.
     {"mimetools-multi-2evil.eml", "encoded words inside a quoted name are decoded"},
     {"rubymail-attachment_with_unquoted_name.eml", "unquoted name with blanks kept whole"},
+    {"flanker-russian-attachment-yahoo.eml",
+     "raw UTF-8 name cut inside its last character, read as another charset"},
     {"mimetools-malformed-content-type-zip.eml",
      "Content-Type without a media type: GMime drops its name parameter"},
     // GMime decodes what the reference parser returns raw, or decodes
@@ -52,6 +54,8 @@ const QHash<QString, QString> ListedDifferently = {
     {"mimetools-frag.eml", "truncated attached message re-serialised"},
     {"mimetools-jt-0498.eml", "truncated attached message re-serialised"},
     {"rubymail-attachment_message_rfc822.eml", "attached message's mbox From line dropped"},
+    {"flanker-enclosed.eml", "attached message with mixed line endings re-serialised"},
+    {"flanker-enclosed-broken.eml", "attached message with mixed line endings re-serialised"},
     // Broken structures that the two parsers cut differently.
     {"cpython-msg_15.eml", "inner multipart reuses the outer boundary: GMime sees xx.gif"},
     {"flanker-missing-final-boundary.eml", "no close delimiter: body runs on differently"},
@@ -64,17 +68,12 @@ const QHash<QString, QString> ListedDifferently = {
 
 // No close delimiter: the rewritten message closes the multipart, and the
 // line break before the new delimiter joins the last body line.
-const QStringList BodyGainsLineBreak = {"mimekit-missing-multipart-end-boundary.eml",
+const QStringList BodyGainsLineBreak = {"flanker-enclosed-broken.eml",
+                                        "mimekit-missing-multipart-end-boundary.eml",
                                         "mimetools-jt-0498.eml"};
 
-// GMime reads no message from these: the first line is a continuation line
-// of blanks, or there is no header at all.
+// GMime reads no message from this one: there is no header at all.
 const QStringList Unreadable = {
-    "flanker-enclosed-broken.eml",
-    "flanker-enclosed.eml",
-    "flanker-iphone.eml",
-    "flanker-mailgun-pic.eml",
-    "flanker-russian-attachment-yahoo.eml",
     "mime4j-malformedHeader-noheader.eml",
 };
 
@@ -93,7 +92,10 @@ QByteArray TextBodyOctets(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QByteArray bytes = file.readAll();
+    // The store reads a message after the blank lines some senders put first.
+    QByteArray bytes = file.readAll();
+    static const QRegularExpression blankLines(QStringLiteral("^([ \\t\\r]*\\n)*"));
+    bytes.remove(0, blankLines.match(QString::fromLatin1(bytes.left(4096))).capturedLength());
     const auto stream = GObjectRef<GMimeStream>::adopt(
         g_mime_stream_mem_new_with_buffer(bytes.constData(), static_cast<size_t>(bytes.size())));
     const auto parser = GObjectRef<GMimeParser>::adopt(g_mime_parser_new_with_stream(stream.get()));

@@ -7,7 +7,8 @@ packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgmime-3.0-dev
-  xvfb xauth xdotool imagemagick x11-utils fonts-dejavu-core
+  xvfb xauth xdotool imagemagick x11-utils
+  fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )
 
 missing=()

@@ -82,6 +82,8 @@ frmMain::frmMain(NamespaceOpener opener, QWidget* parent)
 
     connect(chkLogSaves, &QCheckBox::toggled, this, &frmMain::chkLogSaves_Click);
     connect(mActionsExit, &QAction::triggered, this, &frmMain::mActionsExit_Click);
+    ConnectRun();
+    ConnectPeriphery();
 }
 
 frmMain::~frmMain() = default;
@@ -145,8 +147,8 @@ void frmMain::RestoreDateRange() {
 bool frmMain::ConnectToMailStore() {
     QString reason;
     try {
-        OutlookNamespace = m_openNamespace();
-        if (!OutlookNamespace)
+        Folder.OutlookNamespace = m_openNamespace();
+        if (!Folder.OutlookNamespace)
             throw MailStoreError(QStringLiteral("no mail store was opened"));
         LoadHistoryList(txtSaveFolder, QStringLiteral("SaveFolder"));
         LoadHistoryList(txtFolderToManage, QStringLiteral("FolderToManage"));

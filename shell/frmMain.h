@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InstanceLock.h"
-#include "mailstore/MailNamespace.h"
+#include "mailstore/EstablishInbox.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -40,11 +40,9 @@ public:
     // program must end: another copy runs, or no mail store can be opened.
     bool Form_Load();
 
-    // Values shared by the runs.
-    std::shared_ptr<MailNamespace> OutlookNamespace;
-    std::shared_ptr<MailFolder> TargetFolder;
-    QString FolderPathToOpen;
-    bool FolderNotFound = false;
+    // Values shared by the runs: the run's folder path and what it resolved
+    // to (FolderPathToOpen, FolderNotFound, OutlookNamespace, TargetFolder).
+    FolderResolution Folder;
     qint16 ProcessingMode = 0;
     bool ProcessingActive = false;
     QString StartDateText;
@@ -102,6 +100,20 @@ private slots:
     void chkLogSaves_Click();
     void mActionsExit_Click();
 
+    // frmMainRun.cpp: run options, the dispatcher and the batch run.
+    void cmdActivate_Click();
+    void cmdCancel_Click();
+    void StartDate_Change();
+    void ThruDate_Change();
+    void mFileLogLocation_Click();
+
+    // frmMainPeriphery.cpp: tray, toolbar, help and about box.
+    void mActionsTray_Click();
+    void TrayX1_Click();
+    void Image1_Click(int index);
+    void mHelpContents_Click();
+    void mHelpAbout_Click();
+
 private:
     // frmMainControls.cpp: the controls, places, colours and menus.
     void BuildControls();
@@ -109,6 +121,10 @@ private:
     // The pickers show the locale's short date with all four digits of the
     // year, and the date texts of start-up take the same form.
     static QString ShortDateFormat();
+
+    // Each connects the handlers of its own file.
+    void ConnectRun();
+    void ConnectPeriphery();
 
     void RestoreWindowPlace();
     void RestoreDateRange();

@@ -364,7 +364,7 @@ private slots:
         const auto window = Started();
         QVERIFY(window);
         QVERIFY(m_messages.isEmpty());
-        QVERIFY(window->OutlookNamespace);
+        QVERIFY(window->Folder.OutlookNamespace);
         QCOMPARE(window->geometry(), Centre(*window));
         QCOMPARE(window->StartDate->date(), QDate::currentDate());
         QCOMPARE(window->ThruDate->date(), QDate::currentDate());

@@ -1,4 +1,4 @@
-#include "HistoryList.h"
+#include "ControlBuilder.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -8,7 +8,6 @@
 #include <QComboBox>
 #include <QDateEdit>
 #include <QGroupBox>
-#include <QHash>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -21,10 +20,6 @@
 #include <QToolButton>
 
 namespace {
-
-const QColor LightGrey(224, 224, 224);
-const QColor LightYellow(255, 255, 192);
-const QColor Olive(128, 128, 0);
 
 // The prompted method's caption is two lines long; a plain option button
 // would cut it off at its right edge.
@@ -49,89 +44,6 @@ protected:
 
     bool hitButton(const QPoint& pos) const override { return rect().contains(pos); }
 };
-
-template <typename Control>
-Control* Place(Control* control, const char* name, int left, int top, int width, int height) {
-    control->setObjectName(QString::fromLatin1(name));
-    control->setGeometry(TwipsRect(left, top, width, height));
-    return control;
-}
-
-template <typename Control>
-Control* Make(QWidget* holder, const char* name, int left, int top, int width, int height) {
-    return Place(new Control(holder), name, left, top, width, height);
-}
-
-QGroupBox* MakeFrame(QWidget* holder, const char* name, const QString& caption,
-                     const QColor& colour, int left, int top, int width, int height) {
-    auto* frame = Make<QGroupBox>(holder, name, left, top, width, height);
-    frame->setTitle(caption);
-    // A style sheet colours and bolds the caption alone; a palette or font
-    // set on the frame would pass on to every control inside it.
-    frame->setStyleSheet(QStringLiteral("QGroupBox#%1 { color: %2; font-weight: bold; }")
-                             .arg(frame->objectName(), colour.name()));
-    return frame;
-}
-
-QLabel* MakeLabel(QWidget* holder, const char* name, const QString& caption, int left, int top,
-                  int width, int height) {
-    auto* label = Make<QLabel>(holder, name, left, top, width, height);
-    label->setText(caption);
-    return label;
-}
-
-QPushButton* MakeButton(QWidget* holder, const char* name, const QString& caption, int left,
-                        int top, int width, int height) {
-    auto* button = Make<QPushButton>(holder, name, left, top, width, height);
-    button->setText(caption);
-    return button;
-}
-
-void SetForeground(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::WindowText, colour);
-    control->setPalette(palette);
-}
-
-void SetBackground(QWidget* control, const QColor& colour) {
-    QPalette palette = control->palette();
-    palette.setColor(QPalette::Button, colour);
-    palette.setColor(QPalette::Window, colour);
-    control->setPalette(palette);
-    control->setAutoFillBackground(true);
-}
-
-// The captions were fitted to these faces; where one is missing, a face of
-// the same width keeps them whole.
-QStringList WithStandIns(const QString& family) {
-    static const QHash<QString, QStringList> standIns = {
-        {QStringLiteral("Tahoma"), {QStringLiteral("DejaVu Sans Condensed")}},
-        {QStringLiteral("Times New Roman"),
-         {QStringLiteral("Liberation Serif"), QStringLiteral("DejaVu Serif Condensed")}},
-        {QStringLiteral("Palatino Linotype"),
-         {QStringLiteral("TeX Gyre Pagella"), QStringLiteral("P052"),
-          QStringLiteral("DejaVu Serif Condensed")}},
-    };
-    return QStringList{family} + standIns.value(family);
-}
-
-QFont NamedFont(const QString& family, qreal points, bool bold) {
-    QFont font;
-    font.setFamilies(WithStandIns(family));
-    font.setPointSizeF(points);
-    font.setBold(bold);
-    return font;
-}
-
-QComboBox* MakeHistoryBox(QWidget* holder, const char* name, const QString& key, int left, int top,
-                          int width, int height) {
-    auto* box = Make<QComboBox>(holder, name, left, top, width, height);
-    box->setEditable(true);
-    // The history list decides what enters the drop-down, not the Enter key.
-    box->setInsertPolicy(QComboBox::NoInsert);
-    InstallHistoryDeletion(box, key);
-    return box;
-}
 
 QDateEdit* MakeDatePicker(QWidget* holder, const char* name, const QString& format, int left,
                           int top, int width, int height) {

@@ -180,6 +180,9 @@ void frmMain::Form_Unload() {
 }
 
 void frmMain::closeEvent(QCloseEvent* event) {
+    // A batch run under way stops after the message it works on, rather than
+    // go on rewriting mail behind a window the user has closed.
+    ProcessingActive = false;
     if (m_loaded) {
         m_loaded = false;
         Form_Unload();

@@ -126,6 +126,13 @@ private:
     void ConnectRun();
     void ConnectPeriphery();
 
+    // frmMainRun.cpp
+    void RefuseRun(const QString& message);
+    // Puts the mail folder path at the top of its history; returns the path.
+    QString RecordFolderInHistory();
+    void BatchRun(const QString& folderPath);
+    void ShowPromptedRun();
+
     void RestoreWindowPlace();
     void RestoreDateRange();
     bool ConnectToMailStore();

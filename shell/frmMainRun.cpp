@@ -1,13 +1,173 @@
 #include "frmMain.h"
 
-void frmMain::ConnectRun() {}
+#include "HistoryList.h"
+#include "Module1.h"
+#include "Settings.h"
+#include "processing/BatchRunWindow.h"
+#include "processing/ProcessAllAttachments.h"
 
-void frmMain::cmdActivate_Click() {}
+#include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
 
-void frmMain::cmdCancel_Click() {}
+namespace {
 
-void frmMain::StartDate_Change() {}
+// The batch run sees the main window through the calls it needs, each read
+// afresh, so that what the user changes while the run lets events run counts.
+class MainWindowRun : public BatchRunWindow {
+public:
+    explicit MainWindowRun(frmMain& window) : m_window(window) {}
 
-void frmMain::ThruDate_Change() {}
+    void ShowCount(const QString& text) override {
+        m_window.lblCount->setText(text);
+        m_window.lblCount->repaint();
+    }
+    void ShowSubject(const QString& subject) override {
+        m_window.txteMailMessageSubject->setText(subject);
+    }
+    void ShowAttachmentName(const QString& fileName) override {
+        m_window.txtAttachmentFilename->setText(fileName);
+    }
+    void Repaint() override { m_window.repaint(); }
+    void LetEventsRun() override { QApplication::processEvents(); }
 
-void frmMain::mFileLogLocation_Click() {}
+    bool ProcessingActive() const override { return m_window.ProcessingActive; }
+    qint16 ProcessingMode() const override { return m_window.ProcessingMode; }
+    bool DateRangeOn() const override { return m_window.chkDateRange->isChecked(); }
+    QDate StartDate() const override { return m_window.StartDate->date(); }
+    QDate ThruDate() const override { return m_window.ThruDate->date(); }
+    QString SaveFolderText() const override { return m_window.txtSaveFolder->currentText(); }
+    QString FolderToManageText() const override {
+        return m_window.txtFolderToManage->currentText();
+    }
+    bool LogSavesTicked() const override { return m_window.chkLogSaves->isChecked(); }
+
+private:
+    frmMain& m_window;
+};
+
+QString PickerText(const QDate& date) {
+    return date.toString(QStringLiteral("MM/dd/yyyy"));
+}
+
+} // namespace
+
+void frmMain::ConnectRun() {
+    connect(cmdActivate, &QPushButton::clicked, this, &frmMain::cmdActivate_Click);
+    connect(cmdCancel, &QPushButton::clicked, this, &frmMain::cmdCancel_Click);
+    connect(StartDate, &QDateEdit::dateChanged, this, &frmMain::StartDate_Change);
+    connect(ThruDate, &QDateEdit::dateChanged, this, &frmMain::ThruDate_Change);
+    connect(mFileLogLocation, &QAction::triggered, this, &frmMain::mFileLogLocation_Click);
+}
+
+void frmMain::cmdActivate_Click() {
+    // A click while a batch run lets events run would start a second run on
+    // the same messages inside the first; the one under way is left to end.
+    if (ProcessingActive)
+        return;
+    if (txtFolderToManage->currentText().isEmpty())
+        return RefuseRun(QStringLiteral("You must specify the email folder to be managed."));
+
+    Folder.FolderPathToOpen = txtFolderToManage->currentText();
+    EstablishInbox(Folder, m_openNamespace);
+    if (Folder.FolderNotFound) {
+        txtFolderToManage->setFocus();
+        return;
+    }
+
+    if (optActions[0]->isChecked()) {
+        if (MsgBox(QStringLiteral("Are you sure you want to delete all attachments?"),
+                   MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
+            return;
+        ProcessingMode = 0;
+        fmeStatus->setEnabled(true);
+        FolderList->hide();
+        BatchRun(RecordFolderInHistory());
+    }
+
+    if (optActions[1]->isChecked()) {
+        if (txtSaveFolder->currentText().isEmpty())
+            return RefuseRun(QStringLiteral(
+                "You must specify the file folder within which you wish to save the attachments."));
+        if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
+                                  "folder ... ") +
+                       txtSaveFolder->currentText() + QStringLiteral(" ?"),
+                   MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
+            return;
+        fmeStatus->setEnabled(true);
+        ProcessingMode = 1;
+        FolderList->hide();
+        BatchRun(RecordFolderInHistory());
+    }
+
+    if (optActions[2]->isChecked()) {
+        if (txtSaveFolder->currentText().isEmpty())
+            return RefuseRun(QStringLiteral("You must specify the 'Default' file folder within "
+                                            "which you wish to save the attachments."));
+        ProcessingMode = 2;
+        FolderList->hide();
+        txtFolderToManage->setEditText(RecordFolderInHistory());
+        repaint();
+        ShowPromptedRun();
+    }
+}
+
+void frmMain::RefuseRun(const QString& message) {
+    MsgBox(message);
+    txtFolderToManage->setFocus();
+}
+
+QString frmMain::RecordFolderInHistory() {
+    const QString path = txtFolderToManage->currentText();
+    SaveHistoryList(txtFolderToManage, QStringLiteral("FolderToManage"));
+    return path;
+}
+
+void frmMain::BatchRun(const QString& folderPath) {
+    txtFolderToManage->setEditText(folderPath);
+    ProcessingActive = true;
+    MainWindowRun run(*this);
+    ProcessAllAttachments(run, Folder.TargetFolder);
+    txteMailMessageSubject->clear();
+    txtAttachmentFilename->clear();
+    if (ProcessingActive)
+        MsgBox(QStringLiteral("All eMails have been checked!"));
+    ProcessingActive = false;
+    fmeStatus->setEnabled(false);
+    repaint();
+}
+
+void frmMain::cmdCancel_Click() {
+    ProcessingActive = false;
+    QApplication::processEvents();
+}
+
+void frmMain::StartDate_Change() {
+    StartDateText = PickerText(StartDate->date());
+}
+
+void frmMain::ThruDate_Change() {
+    ThruDateText = PickerText(ThruDate->date());
+}
+
+void frmMain::mFileLogLocation_Click() {
+    QString startFolder = ReadSetting(QStringLiteral("LogFileFolder"), QString());
+    if (startFolder.isEmpty())
+        startFolder = QCoreApplication::applicationDirPath();
+    const std::optional<QString> path =
+        ShowFileDialog({QStringLiteral("Please Select An Existing File Or Enter A FileName."),
+                        startFolder, QStringLiteral("Log File (*.TXT)"), QString()});
+    if (!path || path->isEmpty())
+        return;
+    WriteSetting(QStringLiteral("LogFileFolder"), path->left(path->lastIndexOf('/') + 1));
+    WriteSetting(QStringLiteral("LogFile"), *path);
+}
+
+void frmMain::ShowPromptedRun() {}

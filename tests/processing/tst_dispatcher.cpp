@@ -1,0 +1,237 @@
+#include "MaildirFixture.h"
+#include "mailstore/StoreOptions.h"
+#include "shell/HistoryList.h"
+#include "shell/Module1.h"
+#include "shell/Settings.h"
+#include "shell/frmMain.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDateEdit>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QtTest>
+
+namespace {
+
+const QString EmptyFolder = QStringLiteral("You must specify the email folder to be managed.");
+const QString EmptySaveFolder =
+    QStringLiteral("You must specify the file folder within which you wish to save the "
+                   "attachments.");
+const QString EmptyDefaultFolder =
+    QStringLiteral("You must specify the 'Default' file folder within which you wish to save the "
+                   "attachments.");
+const QString DeleteQuestion = QStringLiteral("Are you sure you want to delete all attachments?");
+const QString Checked = QStringLiteral("All eMails have been checked!");
+
+QString NotFound(const QString& path) {
+    return "The Outlook Folder on which you wish to operate ... \r\n\r\n" + path +
+           "\r\n\r\n ... could not be found.  Please check your response.";
+}
+
+QString SaveQuestion(const QString& folder) {
+    return "Are you sure you want to save all attachments in the file folder ... " + folder + " ?";
+}
+
+} // namespace
+
+class tst_Dispatcher : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_runtime;
+    std::unique_ptr<MaildirFixture> m_mail;
+    std::unique_ptr<QTemporaryDir> m_saved;
+    std::unique_ptr<frmMain> m_window;
+    QStringList m_shown;
+    MsgAnswer m_answer = MsgAnswer::Yes;
+
+    int AttachmentsLeft() const {
+        const auto space = OpenNamespace(StoreOptions{{m_mail->root() + "/Store"}});
+        const auto items = space->Folders()->Item("Store")->Folders()->Item("Work")->Items();
+        int left = 0;
+        for (int i = 1; i <= items->Count(); ++i)
+            left += items->Item(i)->AttachmentCount();
+        return left;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
+            const bool question = request.buttons == MsgButtons::YesNo;
+            // Questions carry no icon, refusals and reports the information icon.
+            m_shown << ((request.icon == MsgIcon::None) == question ? "" : "wrong icon: ") +
+                           request.text;
+            return question ? m_answer : MsgAnswer::Ok;
+        });
+    }
+
+    void init() {
+        m_mail = std::make_unique<MaildirFixture>();
+        m_mail->addFolder("Store/Work");
+        m_mail->addFolder("Store/Empty");
+        m_mail->addMessage("Store/Work", MessageText("First", "one", {{"a.txt", "a"}}));
+        m_mail->addMessage("Store/Work", MessageText("Second", "two", {{"b.txt", "b"}}));
+        m_saved = std::make_unique<QTemporaryDir>();
+        WriteSetting("FolderToManage", "");
+        WriteSetting("SaveFolder", "");
+        WriteSetting("LogSaves", "0");
+        const QString root = m_mail->root() + "/Store";
+        m_window =
+            std::make_unique<frmMain>([root] { return OpenNamespace(StoreOptions{{root}}); });
+        QVERIFY(m_window->Form_Load());
+        m_window->show();
+        m_shown.clear();
+        m_answer = MsgAnswer::Yes;
+    }
+
+    void cleanup() {
+        m_window->ProcessingActive = false;
+        m_window.reset();
+    }
+
+    void checksAndQuestionsInTheirOrder_data() {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<int>("method");
+        QTest::addColumn<bool>("withSaveFolder");
+        QTest::addColumn<MsgAnswer>("answer");
+        QTest::addColumn<QStringList>("shown");
+        QTest::addColumn<int>("attachmentsLeft");
+        QTest::addColumn<QString>("history");
+
+        QTest::newRow("no mail folder")
+            << "" << 1 << true << MsgAnswer::Yes << QStringList{EmptyFolder} << 2 << "";
+        QTest::newRow("folder is resolved before the method's checks")
+            << "Store/Nowhere" << 1 << false << MsgAnswer::Yes
+            << QStringList{NotFound("Store/Nowhere")} << 2 << "";
+        QTest::newRow("save all without a save folder")
+            << "Store/Work" << 1 << false << MsgAnswer::Yes << QStringList{EmptySaveFolder} << 2
+            << "";
+        QTest::newRow("asking without a save folder")
+            << "Store/Work" << 2 << false << MsgAnswer::Yes << QStringList{EmptyDefaultFolder} << 2
+            << "";
+        QTest::newRow("no to deleting keeps the history")
+            << "Store/Work" << 0 << true << MsgAnswer::No << QStringList{DeleteQuestion} << 2 << "";
+        QTest::newRow("delete all") << "Store/Work" << 0 << false << MsgAnswer::Yes
+                                    << QStringList{DeleteQuestion, Checked} << 0 << "10Store/Work";
+        QTest::newRow("no to saving") << "Store/Work" << 1 << true << MsgAnswer::No
+                                      << QStringList{SaveQuestion("<saved>")} << 2 << "";
+        QTest::newRow("save all") << "Store/Work" << 1 << true << MsgAnswer::Yes
+                                  << QStringList{SaveQuestion("<saved>"), Checked} << 0
+                                  << "10Store/Work";
+        QTest::newRow("a folder without messages")
+            << "Store/Empty" << 0 << false << MsgAnswer::Yes << QStringList{DeleteQuestion, Checked}
+            << 2 << "11Store/Empty";
+    }
+
+    void checksAndQuestionsInTheirOrder() {
+        QFETCH(QString, path);
+        QFETCH(int, method);
+        QFETCH(bool, withSaveFolder);
+        QFETCH(MsgAnswer, answer);
+        QFETCH(QStringList, shown);
+        QFETCH(int, attachmentsLeft);
+        QFETCH(QString, history);
+        m_answer = answer;
+        m_window->txtFolderToManage->setEditText(path);
+        m_window->txtSaveFolder->setEditText(withSaveFolder ? m_saved->path() : QString());
+        m_window->optActions[method]->setChecked(true);
+        m_window->cmdActivate->click();
+
+        shown.replaceInStrings("<saved>", m_saved->path());
+        QCOMPARE(m_shown, shown);
+        QCOMPARE(AttachmentsLeft(), attachmentsLeft);
+        QCOMPARE(ReadSetting("FolderToManage", ""), history);
+        QVERIFY(!m_window->ProcessingActive);
+        QVERIFY(!m_window->fmeStatus->isEnabled());
+        // After a refused input the focus goes to the mail folder box, whichever box was empty.
+        if (shown.size() == 1 && shown[0] != DeleteQuestion && !shown[0].startsWith("Are you"))
+            QCOMPARE(m_window->focusWidget(), m_window->txtFolderToManage);
+    }
+
+    void cancelFinishesTheMessageUnderWork() {
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->optActions[0]->setChecked(true);
+        // The cancel click waits in the event queue until the run lets events
+        // run, after its first message.
+        QTimer::singleShot(0, m_window->cmdCancel, &QPushButton::click);
+        m_window->cmdActivate->click();
+
+        QCOMPARE(m_shown, QStringList{DeleteQuestion});
+        QCOMPARE(AttachmentsLeft(), 1);
+        QCOMPARE(m_window->lblCount->text(), QString());
+        QCOMPARE(m_window->txteMailMessageSubject->text(), QString());
+        QCOMPARE(m_window->txtAttachmentFilename->text(), QString());
+        QVERIFY(!m_window->fmeStatus->isEnabled());
+    }
+
+    void aSecondClickDuringARunStartsNothing() {
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->optActions[0]->setChecked(true);
+        QTimer::singleShot(0, m_window->cmdActivate, &QPushButton::click);
+        m_window->cmdActivate->click();
+        QCOMPARE(m_shown, (QStringList{DeleteQuestion, Checked}));
+        QCOMPARE(AttachmentsLeft(), 0);
+    }
+
+    void theStatusFrameIsEnabledDuringTheRunOnly() {
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->optActions[0]->setChecked(true);
+        bool enabledDuringRun = false;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            enabledDuringRun = m_window->fmeStatus->isEnabled() && m_window->ProcessingActive;
+        });
+        m_window->cmdActivate->click();
+        QVERIFY(enabledDuringRun);
+        QVERIFY(!m_window->fmeStatus->isEnabled());
+        QCOMPARE(m_window->lblCount->text(),
+                 QString("2 Messages Found ... 2 Checked ... 2 Processed."));
+    }
+
+    void pickersSetTheirTextsInMonthDayYear() {
+        m_window->StartDate->setDate(QDate(2005, 3, 8));
+        m_window->ThruDate->setDate(QDate(2006, 12, 31));
+        QCOMPARE(m_window->StartDateText, QString("03/08/2005"));
+        QCOMPARE(m_window->ThruDateText, QString("12/31/2006"));
+    }
+
+    void theLogFileIsChosenThroughTheFileDialog() {
+        QList<FileDialogRequest> asked;
+        std::optional<QString> answer = std::nullopt;
+        SetFileDialogHandler([&](const FileDialogRequest& request) {
+            asked << request;
+            return answer;
+        });
+        WriteSetting("LogFile", "/old/log.txt");
+        WriteSetting("LogFileFolder", "");
+        m_window->mFileLogLocation->trigger();
+        QCOMPARE(ReadSetting("LogFile", ""), QString("/old/log.txt"));
+
+        answer = m_saved->path() + "/logs/saves.txt";
+        m_window->mFileLogLocation->trigger();
+        QCOMPARE(ReadSetting("LogFile", ""), *answer);
+        QCOMPARE(ReadSetting("LogFileFolder", ""), m_saved->path() + "/logs/");
+        m_window->mFileLogLocation->trigger();
+        SetFileDialogHandler({});
+
+        QCOMPARE(asked.size(), 3);
+        QCOMPARE(asked[0].title, QString("Please Select An Existing File Or Enter A FileName."));
+        QCOMPARE(asked[0].filter, QString("Log File (*.TXT)"));
+        QCOMPARE(asked[0].fileName, QString());
+        QCOMPARE(asked[0].startFolder, QCoreApplication::applicationDirPath());
+        QCOMPARE(asked[2].startFolder, m_saved->path() + "/logs/");
+    }
+};
+
+QTEST_MAIN(tst_Dispatcher)
+#include "tst_dispatcher.moc"

@@ -3,6 +3,7 @@
 #include "shell/frmMain.h"
 
 #include <QApplication>
+#include <QFontDatabase>
 #include <cstdio>
 
 namespace {
@@ -26,8 +27,12 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     // The windows are laid out in fixed places for a narrow 8-point interface
     // font; where Tahoma is missing, a condensed face keeps the captions whole.
-    QFont interfaceFont;
-    interfaceFont.setFamilies({QStringLiteral("Tahoma"), QStringLiteral("DejaVu Sans Condensed")});
+    // fontconfig answers every family with some face, so ask whether Tahoma
+    // itself is there.
+    const QString tahoma = QStringLiteral("Tahoma");
+    QFont interfaceFont(QFontDatabase::hasFamily(tahoma) ? tahoma : QStringLiteral("DejaVu Sans"));
+    if (interfaceFont.family() != tahoma)
+        interfaceFont.setStretch(QFont::Condensed);
     interfaceFont.setPointSizeF(8.25);
     QApplication::setFont(interfaceFont);
     const StoreOptions options = StoreOptionsFromArguments(QApplication::arguments());

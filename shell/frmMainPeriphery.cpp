@@ -1,6 +1,11 @@
 #include "frmMain.h"
+#include "mailstore/FolderBrowser.h"
 
-void frmMain::ConnectPeriphery() {}
+void frmMain::ConnectPeriphery() {
+    new FolderBrowser({this, txtFolderToManage, cmdSelectFolder, cmdBrowseManage, FolderList,
+                       cmdBrowseFolders, lblCount},
+                      Folder, this);
+}
 
 void frmMain::mActionsTray_Click() {}
 

@@ -61,6 +61,18 @@ QComboBox* MakeHistoryBox(QWidget* holder, const char* name, const QString& key,
     return box;
 }
 
+QFrame* MakeLine(QWidget* holder, const char* name, int left, int right, int top) {
+    constexpr int thickness = 3;
+    auto* line = new QFrame(holder);
+    line->setObjectName(QString::fromLatin1(name));
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setLineWidth(thickness);
+    line->setGeometry(Twips(left), Twips(top) - thickness / 2, Twips(right) - Twips(left),
+                      thickness);
+    return line;
+}
+
 void SetForeground(QWidget* control, const QColor& colour) {
     QPalette palette = control->palette();
     palette.setColor(QPalette::WindowText, colour);

@@ -7,6 +7,7 @@
 #include <QString>
 
 class QComboBox;
+class QFrame;
 class QGroupBox;
 class QLabel;
 class QPushButton;
@@ -43,6 +44,8 @@ QPushButton* MakeButton(QWidget* holder, const char* name, const QString& captio
 // removes an entry from it.
 QComboBox* MakeHistoryBox(QWidget* holder, const char* name, const QString& key, int left, int top,
                           int width, int height);
+// A horizontal rule three pixels thick, drawn from left to right at top.
+QFrame* MakeLine(QWidget* holder, const char* name, int left, int right, int top);
 
 void SetForeground(QWidget* control, const QColor& colour);
 void SetBackground(QWidget* control, const QColor& colour);

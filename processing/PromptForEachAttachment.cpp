@@ -1,0 +1,232 @@
+#include "PromptForEachAttachment.h"
+
+#include "DateRange.h"
+#include "SaveFailures.h"
+#include "SaveLog.h"
+#include "SavedFilePath.h"
+#include "mailstore/MailFolder.h"
+#include "mailstore/MailStoreError.h"
+#include "shell/Module1.h"
+
+#include <QLocale>
+
+namespace {
+
+QString Count(int n) {
+    return QString::number(n);
+}
+
+// Digits grouped by thousands the way the user's locale groups them, and no
+// digits at all for an empty attachment.
+QString SizeText(qint64 size) {
+    QLocale locale;
+    locale.setNumberOptions(locale.numberOptions() & ~QLocale::OmitGroupSeparator);
+    return (size > 0 ? locale.toString(qlonglong(size)) : QString()) + QStringLiteral(" Bytes");
+}
+
+// The received time as the user reads dates: the locale's short form, with
+// all four digits of the year, and the time of day.
+QString SenderLine(const QString& sender, const QDateTime& received) {
+    const QLocale locale;
+    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
+    if (!dateFormat.contains(QLatin1String("yyyy")))
+        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
+    const QDateTime local = received.toLocalTime();
+    return sender + QStringLiteral("  ...  Received On ") +
+           locale.toString(local.date(), dateFormat) + QStringLiteral(" @ ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+// Stores the message after an attachment left it. The subject is put back to
+// its own value first, as the store expects before every save.
+void StoreChange(SafeMailItem& item) {
+    item.SetSubject(item.Subject());
+    item.Save();
+}
+
+// False when the attachment could not be taken out and stays in its message.
+bool Remove(SafeMailItem& item, Attachment& attachment) {
+    try {
+        attachment.Delete();
+    } catch (const MailStoreError&) {
+        return false;
+    }
+    try {
+        StoreChange(item);
+    } catch (const MailStoreError&) {
+        // The message on disk is unchanged: its attachment is still there.
+    }
+    return true;
+}
+
+enum class SaveEnd { Removed, Kept, StopRun };
+
+SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment& attachment,
+                       qint16 action, SaveFailures& failures) {
+    const QString fileName = attachment.FileName();
+    QString folder = action == 0 ? window.SaveFolderText() : window.RandomFileFolderText();
+    const QString pathFolder = WithClosingSeparator(folder);
+    // The selected folder keeps the separator it was given, and so does its
+    // log record; the default folder is logged as the box shows it.
+    if (action == 1) {
+        window.SetRandomFileFolderText(pathFolder);
+        folder = pathFolder;
+    }
+    try {
+        attachment.SaveAsFile(
+            UnusedSavedFilePath(pathFolder, window.FolderToManageText(), item.Subject(), fileName));
+    } catch (const MailStoreError& error) {
+        failures.Add(error.description());
+        return SaveEnd::Kept;
+    }
+    if (!LogAttachmentSave(window.LogSavesTicked(), fileName, folder))
+        return SaveEnd::StopRun;
+    return Remove(item, attachment) ? SaveEnd::Removed : SaveEnd::Kept;
+}
+
+enum class StageEnd { Normal, Early, Cancelled, StopRun };
+
+// Every save and delete starts the scan over with a fresh count, because the
+// attachments behind the removed one move down a place; one skipped earlier
+// is then offered again. One that could not be removed is passed over like a
+// skipped one, so the scan never offers it twice in a row.
+StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
+                         const AttachmentOffer& message, SaveFailures& failures) {
+    for (;;) {
+        int count = 0;
+        try {
+            count = item.AttachmentCount();
+        } catch (const MailStoreError&) {
+            return StageEnd::Early;
+        }
+        bool scanAgain = false;
+        for (int index = 1; index <= count && !scanAgain; ++index) {
+            AttachmentOffer offer = message;
+            try {
+                offer.attachment = item.AttachmentAt(index);
+                offer.fileName = offer.attachment->FileName();
+                offer.sizeText = SizeText(offer.attachment->Size());
+            } catch (const MailStoreError&) {
+                // Nothing can be offered for an attachment that cannot be
+                // read; the message is left as it stands.
+                return StageEnd::Early;
+            }
+
+            const ActionChoice choice = window.AskForAction(offer);
+            if (choice.ActionCancelled)
+                return StageEnd::Cancelled;
+            Attachment& attachment = *offer.attachment;
+            if (choice.ChosenAction == 0 || choice.ChosenAction == 1) {
+                const SaveEnd saved =
+                    SaveAttachment(window, item, attachment, choice.ChosenAction, failures);
+                if (saved == SaveEnd::StopRun)
+                    return StageEnd::StopRun;
+                if (saved == SaveEnd::Removed) {
+                    window.Repaint();
+                    scanAgain = true;
+                    continue;
+                }
+            } else if (choice.ChosenAction == 2 && Remove(item, attachment)) {
+                window.Repaint();
+                window.LetEventsRun();
+                scanAgain = true;
+                continue;
+            }
+            window.Repaint();
+            window.LetEventsRun();
+        }
+        if (!scanAgain)
+            return StageEnd::Normal;
+    }
+}
+
+enum class MessageEnd { LeftAlone, Processed, Cancelled, StopRun };
+
+MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int index,
+                         SaveFailures& failures) {
+    const auto item = items.Item(index);
+    const QString subject = item->Subject();
+    window.ShowStatus(QStringLiteral("Processing ... ") + subject.left(40));
+    window.LetEventsRun();
+    if (item->AttachmentCount() == 0)
+        return MessageEnd::LeftAlone;
+
+    QString sender = QStringLiteral("Not Available.");
+    try {
+        sender = item->SenderName();
+    } catch (const MailStoreError&) {
+    }
+    const QDateTime received = item->ReceivedTime();
+    const QString body = item->Body();
+    if (window.DateRangeOn() && !InsideDateRange(received, window.StartDate(), window.ThruDate()))
+        return MessageEnd::LeftAlone;
+
+    const AttachmentOffer message{subject, SenderLine(sender, received), body, {}, {}, {}};
+    switch (AttachmentStage(window, *item, message, failures)) {
+    case StageEnd::Normal:
+        window.LetEventsRun();
+        return MessageEnd::Processed;
+    case StageEnd::Early:
+        return MessageEnd::LeftAlone;
+    case StageEnd::Cancelled:
+        return MessageEnd::Cancelled;
+    case StageEnd::StopRun:
+        return MessageEnd::StopRun;
+    }
+    return MessageEnd::LeftAlone;
+}
+
+} // namespace
+
+void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
+    std::shared_ptr<ItemCollection> items;
+    int found = 0;
+    try {
+        items = folder->Items();
+        found = items->Count();
+    } catch (const MailStoreError&) {
+        return;
+    }
+    if (found == 0)
+        return;
+
+    window.ShowCount(Count(found) + QStringLiteral(" ... Items Found."));
+    window.LetEventsRun();
+    window.ShowCount(Count(found) + QStringLiteral(" Messages Found."));
+    int checked = 0;
+    int processed = 0;
+    SaveFailures failures;
+    for (int index = 1; index <= found; ++index) {
+        MessageEnd end = MessageEnd::LeftAlone;
+        try {
+            end = HandleMessage(window, *items, index, failures);
+        } catch (const MailStoreError&) {
+            // A message that cannot be read is counted as checked and left alone.
+        }
+        if (end == MessageEnd::StopRun) {
+            failures.Report();
+            return;
+        }
+        if (end == MessageEnd::Cancelled) {
+            failures.Report();
+            window.CloseWindow();
+            return;
+        }
+        if (end == MessageEnd::Processed)
+            ++processed;
+
+        ++checked;
+        window.ShowCount(Count(found) + QStringLiteral(" Messages Found ... ") + Count(checked) +
+                         QStringLiteral(" Checked ... ") + Count(processed) +
+                         QStringLiteral(" Processed."));
+        if (!window.ProcessingActive()) {
+            failures.Report();
+            window.CloseWindow();
+            return;
+        }
+        window.LetEventsRun();
+    }
+    failures.Report();
+    MsgBox(QStringLiteral("All eMails have been checked!"));
+    window.CloseWindow();
+}

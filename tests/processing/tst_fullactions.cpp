@@ -1,0 +1,214 @@
+#include "PromptedRunFixture.h"
+#include "processing/frmEmailDetails.h"
+#include "processing/frmFullActions.h"
+#include "shell/HistoryList.h"
+#include "shell/Module1.h"
+#include "shell/Settings.h"
+
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+const QString NoFolder = QStringLiteral(
+    "You must supply the file folder within which you wish to save the email attachment.");
+
+QString OpenedFolder() {
+    return QCoreApplication::applicationDirPath() + QStringLiteral("/Opened Attachments");
+}
+
+} // namespace
+
+class tst_FullActions : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_config;
+    QTemporaryDir m_runtime;
+    QTemporaryDir m_saved;
+    std::unique_ptr<PromptedRunFixture> m_run;
+    std::unique_ptr<frmEmailDetails> m_details;
+    QStringList m_shown;
+    QStringList m_opened;
+
+    // Shows the dialog modally; each step runs once the modal wait has
+    // begun, the last one must close it. Returns whether the dialog was
+    // still open after each step.
+    QList<bool> Answer(frmFullActions& dialog,
+                       const QList<std::function<void(frmFullActions&)>>& steps) {
+        QList<bool> open;
+        for (const auto& step : steps)
+            QMetaObject::invokeMethod(
+                &dialog,
+                [&dialog, &open, step] {
+                    step(dialog);
+                    open << dialog.isVisible();
+                },
+                Qt::QueuedConnection);
+        dialog.exec();
+        return open;
+    }
+
+private slots:
+    void initTestCase() {
+        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
+        qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
+            m_shown << request.text;
+            return MsgAnswer::Ok;
+        });
+        SetShellOpenHandler([this](const QString& target) {
+            m_opened << target;
+            return true;
+        });
+    }
+
+    void init() {
+        WriteSetting("RandomFileFolderList", "");
+        m_run = std::make_unique<PromptedRunFixture>(m_saved.path());
+        m_details = std::make_unique<frmEmailDetails>(*m_run->window);
+        m_details->show();
+        m_details->txtRandomFileFolder->setText("before");
+        m_shown.clear();
+        m_opened.clear();
+    }
+
+    void cleanup() {
+        m_details.reset();
+        m_run.reset();
+        QDir(OpenedFolder()).removeRecursively();
+    }
+
+    void eachButtonHandsBackItsDecision_data() {
+        QTest::addColumn<QString>("button");
+        QTest::addColumn<QString>("folderBox");
+        QTest::addColumn<bool>("closes");
+        QTest::addColumn<int>("chosenAction");
+        QTest::addColumn<bool>("cancelled");
+        QTest::addColumn<QString>("handedOver");
+
+        QTest::newRow("selected folder, empty box: refused")
+            << "cmdAttachmentAction(1)"
+            << "" << false << -1 << false << "before";
+        QTest::newRow("selected folder, blanks accepted") << "cmdAttachmentAction(1)"
+                                                          << "  " << true << 1 << false << "  ";
+        QTest::newRow("default folder") << "cmdAttachmentAction(0)"
+                                        << "/f/" << true << 0 << false << "/f/";
+        QTest::newRow("delete, empty box") << "cmdAttachmentAction(2)"
+                                           << "" << true << 2 << false << "";
+        QTest::newRow("skip") << "cmdAttachmentAction(3)"
+                              << "/g/" << true << 3 << false << "/g/";
+        QTest::newRow("top cancel") << "cmdCancel(0)"
+                                    << "/h/" << true << -1 << true << "before";
+        QTest::newRow("bottom cancel") << "cmdCancel(1)"
+                                       << "/h/" << true << -1 << true << "before";
+        QTest::newRow("closed by the window system") << ""
+                                                     << "/h/" << true << -1 << false << "before";
+    }
+    void eachButtonHandsBackItsDecision() {
+        QFETCH(QString, button);
+        QFETCH(QString, folderBox);
+        QFETCH(bool, closes);
+        QFETCH(int, chosenAction);
+        QFETCH(bool, cancelled);
+        QFETCH(QString, handedOver);
+        frmFullActions dialog(*m_run->window, *m_details);
+        dialog.txtRandomFileFolder->setEditText(folderBox);
+
+        const QList<bool> open =
+            Answer(dialog, {[&](frmFullActions& shown) {
+                                if (button.isEmpty())
+                                    shown.close();
+                                else
+                                    shown.findChild<QPushButton*>(button)->click();
+                            },
+                            [](frmFullActions& shown) { shown.close(); }});
+
+        QCOMPARE(open.value(0), !closes);
+        QCOMPARE(m_shown, closes ? QStringList{} : QStringList{NoFolder});
+        QCOMPARE(int(dialog.ChosenAction), chosenAction);
+        QCOMPARE(dialog.ActionCancelled, cancelled);
+        QCOMPARE(m_details->txtRandomFileFolder->text(), handedOver);
+    }
+
+    void theFolderHistoryCarriesOverToTheNextDialog() {
+        WriteSetting("RandomFileFolderList", EncodeHistory({"/a/", "/b/"}));
+        {
+            frmFullActions first(*m_run->window, *m_details);
+            QCOMPARE(first.pos(), m_details->pos());
+            QCOMPARE(first.txtRandomFileFolder->currentText(), QString("/a/"));
+            first.txtRandomFileFolder->setEditText("/typed/");
+            Answer(first, {[](frmFullActions& shown) { shown.cmdCancel[0]->click(); }});
+        }
+        QCOMPARE(DecodeHistory(ReadSetting("RandomFileFolderList", "")),
+                 (QStringList{"/typed/", "/a/", "/b/"}));
+        frmFullActions second(*m_run->window, *m_details);
+        QCOMPARE(second.txtRandomFileFolder->currentText(), QString("/typed/"));
+        QCOMPARE(int(second.ChosenAction), -1);
+        QVERIFY(!second.ActionCancelled);
+    }
+
+    void openingWritesANewCopyEachTime_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QStringList>("copies");
+        QTest::newRow("plain name") << "report.pdf" << QStringList{"report.pdf", "report (2).pdf"};
+        QTest::newRow("a slash stays in the folder")
+            << "../up.txt" << QStringList{".._up.txt", ".._up (2).txt"};
+        QTest::newRow("no name to use") << ".." << QStringList{"attachment", "attachment (2)"};
+    }
+    void openingWritesANewCopyEachTime() {
+        QFETCH(QString, name);
+        QFETCH(QStringList, copies);
+        QVERIFY(QDir().mkpath(OpenedFolder()));
+        m_run->Deliver("One", {{name, "content"}});
+        const auto item = m_run->Work()->Items()->Item(1);
+        frmFullActions dialog(*m_run->window, *m_details);
+        dialog.CurrentAttachment = item->AttachmentAt(1);
+        QCOMPARE(dialog.CurrentAttachment->FileName(), name);
+
+        const QList<bool> open =
+            Answer(dialog, {[](frmFullActions& shown) { shown.cmdOpenAttachment->click(); },
+                            [](frmFullActions& shown) { shown.cmdOpenAttachment->click(); },
+                            [](frmFullActions& shown) { shown.cmdAttachmentAction[3]->click(); }});
+
+        QCOMPARE(open, (QList<bool>{true, true, false}));
+        QStringList written = QDir(OpenedFolder()).entryList(QDir::Files | QDir::Hidden);
+        written.sort();
+        QStringList expected = copies;
+        expected.sort();
+        QCOMPARE(written, expected);
+        QStringList paths;
+        for (const QString& copy : copies) {
+            paths << OpenedFolder() + '/' + copy;
+            QCOMPARE(ReadAll(paths.last()), QByteArray("content"));
+        }
+        QCOMPARE(m_opened, paths);
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(int(dialog.ChosenAction), 3);
+    }
+
+    void aCopyThatCannotBeWrittenIsReported() {
+        m_run->Deliver("One", {{"a.txt", "a"}});
+        const auto item = m_run->Work()->Items()->Item(1);
+        frmFullActions dialog(*m_run->window, *m_details);
+        dialog.CurrentAttachment = item->AttachmentAt(1);
+
+        const QList<bool> open =
+            Answer(dialog, {[](frmFullActions& shown) { shown.cmdOpenAttachment->click(); },
+                            [](frmFullActions& shown) { shown.cmdAttachmentAction[2]->click(); }});
+
+        QCOMPARE(open, (QList<bool>{true, false}));
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown[0].startsWith("The attachment could not be copied for opening."),
+                 qPrintable(m_shown[0]));
+        QVERIFY(m_opened.isEmpty());
+        QCOMPARE(int(dialog.ChosenAction), 2);
+    }
+};
+
+QTEST_MAIN(tst_FullActions)
+#include "tst_fullactions.moc"

@@ -2,12 +2,26 @@
 
 #include <QIcon>
 
+namespace {
+
+std::function<bool()> availabilityCheck;
+
+} // namespace
+
 TrayIcon::TrayIcon(QObject* parent) : QObject(parent) {
     connect(&m_icon, &QSystemTrayIcon::activated, this,
             [this](QSystemTrayIcon::ActivationReason reason) {
                 if (reason == QSystemTrayIcon::Trigger)
                     emit Clicked();
             });
+}
+
+bool TrayIcon::Available() {
+    return availabilityCheck ? availabilityCheck() : QSystemTrayIcon::isSystemTrayAvailable();
+}
+
+void TrayIcon::SetAvailabilityCheck(std::function<bool()> check) {
+    availabilityCheck = std::move(check);
 }
 
 void TrayIcon::SetShown(bool shown) {

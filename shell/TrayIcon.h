@@ -4,6 +4,7 @@
 #include <QPixmap>
 #include <QString>
 #include <QSystemTrayIcon>
+#include <functional>
 
 // The program's icon in the notification area. It keeps its shown flag, tip
 // and picture also on a desktop without a notification area, where nothing
@@ -13,6 +14,11 @@ class TrayIcon : public QObject {
 
 public:
     explicit TrayIcon(QObject* parent = nullptr);
+
+    // Whether the desktop has a notification area to send a window to.
+    static bool Available();
+    // Tests answer for the desktop; an empty function asks it again.
+    static void SetAvailabilityCheck(std::function<bool()> check);
 
     bool Shown() const { return m_shown; }
     void SetShown(bool shown);

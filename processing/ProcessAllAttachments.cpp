@@ -4,6 +4,7 @@
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
+#include "StoreChange.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
 
@@ -13,13 +14,6 @@ enum class MessageEnd { Done, StopRun };
 
 QString Count(int n) {
     return QString::number(n);
-}
-
-// Stores the message after an attachment left it. The subject is put back to
-// its own value first, as the store expects before every save.
-void StoreChange(SafeMailItem& item) {
-    item.SetSubject(item.Subject());
-    item.Save();
 }
 
 // Takes attachment number `kept + 1` each time: the ones before it could not

@@ -4,8 +4,10 @@
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
+#include "StoreChange.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
+#include "shell/DateTexts.h"
 #include "shell/Module1.h"
 
 #include <QLocale>
@@ -28,20 +30,10 @@ QString SizeText(qint64 size) {
 // all four digits of the year, and the time of day.
 QString SenderLine(const QString& sender, const QDateTime& received) {
     const QLocale locale;
-    QString dateFormat = locale.dateFormat(QLocale::ShortFormat);
-    if (!dateFormat.contains(QLatin1String("yyyy")))
-        dateFormat.replace(QLatin1String("yy"), QLatin1String("yyyy"));
     const QDateTime local = received.toLocalTime();
     return sender + QStringLiteral("  ...  Received On ") +
-           locale.toString(local.date(), dateFormat) + QStringLiteral(" @ ") +
+           locale.toString(local.date(), ShortDateFormat()) + QStringLiteral(" @ ") +
            locale.toString(local.time(), QLocale::ShortFormat);
-}
-
-// Stores the message after an attachment left it. The subject is put back to
-// its own value first, as the store expects before every save.
-void StoreChange(SafeMailItem& item) {
-    item.SetSubject(item.Subject());
-    item.Save();
 }
 
 // False when the attachment could not be taken out and stays in its message.

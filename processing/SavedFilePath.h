@@ -5,10 +5,19 @@
 // The folder text with the closing separator it may lack.
 QString WithClosingSeparator(const QString& folder);
 
+// Text from a message never adds a directory level: "/" and control
+// characters become "_".
+QString WithoutPathCharacters(const QString& text);
+// A whole file name from a message: as above, and an empty name, "." or ".."
+// becomes "attachment".
+QString SingleFileName(const QString& text);
+
+// prefix + name, or, when a file of that name exists, with " (2)", " (3)" ...
+// before the extension of name: a file is never replaced.
+QString UnusedPath(const QString& prefix, const QString& name);
+
 // Where an attachment is saved: the folder, then "F) " and the mail folder
 // path with "/" as "~", " S) " and the subject, "  A)" and the attachment's
-// file name. Text from the message never adds a directory level: "/" and
-// control characters become "_". When a file of that name exists, " (2)",
-// " (3)" ... go before the extension of the attachment's name.
+// file name, as one file-name level and never over an existing file.
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
                             const QString& subject, const QString& attachmentName);

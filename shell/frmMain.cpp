@@ -1,5 +1,6 @@
 #include "frmMain.h"
 
+#include "DateTexts.h"
 #include "HistoryList.h"
 #include "Module1.h"
 #include "Settings.h"

@@ -118,9 +118,6 @@ private:
     // frmMainControls.cpp: the controls, places, colours and menus.
     void BuildControls();
     void BuildMenus();
-    // The pickers show the locale's short date with all four digits of the
-    // year, and the date texts of start-up take the same form.
-    static QString ShortDateFormat();
 
     // Each connects the handlers of its own file.
     void ConnectRun();

@@ -1,4 +1,5 @@
 #include "ControlBuilder.h"
+#include "DateTexts.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 #include "frmMain.h"
@@ -66,13 +67,6 @@ QToolButton* MakeImage(QWidget* holder, const char* name, const QString& picture
 }
 
 } // namespace
-
-QString frmMain::ShortDateFormat() {
-    QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    if (!format.contains(QLatin1String("yyyy")))
-        format.replace(QLatin1String("yy"), QLatin1String("yyyy"));
-    return format;
-}
 
 void frmMain::BuildControls() {
     auto* client = new QWidget(this);

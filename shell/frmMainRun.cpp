@@ -4,7 +4,9 @@
 #include "Module1.h"
 #include "Settings.h"
 #include "processing/BatchRunWindow.h"
+#include "processing/FolderChooser.h"
 #include "processing/ProcessAllAttachments.h"
+#include "processing/frmEmailDetails.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -65,6 +67,8 @@ void frmMain::ConnectRun() {
     connect(StartDate, &QDateEdit::dateChanged, this, &frmMain::StartDate_Change);
     connect(ThruDate, &QDateEdit::dateChanged, this, &frmMain::ThruDate_Change);
     connect(mFileLogLocation, &QAction::triggered, this, &frmMain::mFileLogLocation_Click);
+    connect(cmdBrowseSaveFolder, &QPushButton::clicked, this,
+            [this] { BrowseForFolder(FolderChooser::SaveFolder, txtSaveFolder); });
 }
 
 void frmMain::cmdActivate_Click() {
@@ -170,4 +174,7 @@ void frmMain::mFileLogLocation_Click() {
     WriteSetting(QStringLiteral("LogFile"), *path);
 }
 
-void frmMain::ShowPromptedRun() {}
+void frmMain::ShowPromptedRun() {
+    frmEmailDetails details(*this);
+    details.exec();
+}

@@ -1,5 +1,6 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
+#include "processing/frmEmailDetails.h"
 #include "shell/HistoryList.h"
 #include "shell/Module1.h"
 #include "shell/Settings.h"
@@ -196,6 +197,39 @@ private slots:
         QVERIFY(!m_window->fmeStatus->isEnabled());
         QCOMPARE(m_window->lblCount->text(),
                  QString("2 Messages Found ... 2 Checked ... 2 Processed."));
+    }
+
+    void askingOpensTheProcessorWindowWithoutAQuestion() {
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(m_saved->path());
+        m_window->optActions[2]->setChecked(true);
+        QString opened;
+        bool statusEnabled = true;
+        QTimer::singleShot(0, m_window.get(), [&] {
+            auto* details = qobject_cast<frmEmailDetails*>(QApplication::activeModalWidget());
+            if (!details)
+                return;
+            opened = details->txtFolderBeingProcessed->text();
+            statusEnabled = m_window->fmeStatus->isEnabled();
+            details->cmdCancel->click();
+        });
+        m_window->cmdActivate->click();
+        QCOMPARE(opened, QString("Store/Work"));
+        QVERIFY(!statusEnabled);
+        QVERIFY(m_shown.isEmpty());
+        QCOMPARE(m_window->ProcessingMode, qint16(2));
+        QCOMPARE(ReadSetting("FolderToManage", ""), QString("10Store/Work"));
+        QCOMPARE(m_window->txtFolderToManage->currentText(), QString("Store/Work"));
+        QCOMPARE(AttachmentsLeft(), 2);
+    }
+
+    void browseFillsTheDefaultFileFolder() {
+        SetFileDialogHandler([this](const FileDialogRequest&) {
+            return std::optional<QString>(m_saved->path() + "/chosen.txt");
+        });
+        m_window->cmdBrowseSaveFolder->click();
+        SetFileDialogHandler({});
+        QCOMPARE(m_window->txtSaveFolder->currentText(), m_saved->path() + "/");
     }
 
     void pickersSetTheirTextsInMonthDayYear() {

@@ -1,6 +1,7 @@
 #include "ProcessAllAttachments.h"
 
 #include "DateRange.h"
+#include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
@@ -11,10 +12,6 @@
 namespace {
 
 enum class MessageEnd { Done, StopRun };
-
-QString Count(int n) {
-    return QString::number(n);
-}
 
 // Takes attachment number `kept + 1` each time: the ones before it could not
 // be removed and stay. No message goes round more often than it had
@@ -80,21 +77,19 @@ MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int 
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
     std::shared_ptr<ItemCollection> items;
-    int found = 0;
+    RunCounts counts;
     try {
         items = folder->Items();
-        found = items->Count();
+        counts.found = items->Count();
     } catch (const MailStoreError&) {
         return;
     }
-    if (found == 0)
+    if (counts.found == 0)
         return;
 
-    window.ShowCount(Count(found) + QStringLiteral(" Messages Found."));
-    int checked = 0;
-    int processed = 0;
+    window.ShowCount(counts.FoundText());
     SaveFailures failures;
-    for (int index = 1; index <= found; ++index) {
+    for (int index = 1; index <= counts.found; ++index) {
         MessageOutcome outcome = MessageOutcome::LeftAlone;
         try {
             outcome = HandleMessage(window, *items, index, failures);
@@ -106,13 +101,11 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
             return;
         }
         if (outcome == MessageOutcome::Processed)
-            ++processed;
+            ++counts.processed;
 
         window.LetEventsRun();
-        ++checked;
-        window.ShowCount(Count(found) + QStringLiteral(" Messages Found ... ") + Count(checked) +
-                         QStringLiteral(" Checked ... ") + Count(processed) +
-                         QStringLiteral(" Processed."));
+        ++counts.checked;
+        window.ShowCount(counts.Text());
         if (!window.ProcessingActive()) {
             window.ShowCount(QString());
             window.LetEventsRun();

@@ -1,6 +1,7 @@
 #include "PromptForEachAttachment.h"
 
 #include "DateRange.h"
+#include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
@@ -13,10 +14,6 @@
 #include <QLocale>
 
 namespace {
-
-QString Count(int n) {
-    return QString::number(n);
-}
 
 // Digits grouped by thousands the way the user's locale groups them, and no
 // digits at all for an empty attachment.
@@ -172,23 +169,21 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
 
 void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
     std::shared_ptr<ItemCollection> items;
-    int found = 0;
+    RunCounts counts;
     try {
         items = folder->Items();
-        found = items->Count();
+        counts.found = items->Count();
     } catch (const MailStoreError&) {
         return;
     }
-    if (found == 0)
+    if (counts.found == 0)
         return;
 
-    window.ShowCount(Count(found) + QStringLiteral(" ... Items Found."));
+    window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));
     window.LetEventsRun();
-    window.ShowCount(Count(found) + QStringLiteral(" Messages Found."));
-    int checked = 0;
-    int processed = 0;
+    window.ShowCount(counts.FoundText());
     SaveFailures failures;
-    for (int index = 1; index <= found; ++index) {
+    for (int index = 1; index <= counts.found; ++index) {
         MessageEnd end = MessageEnd::LeftAlone;
         try {
             end = HandleMessage(window, *items, index, failures);
@@ -205,12 +200,10 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
             return;
         }
         if (end == MessageEnd::Processed)
-            ++processed;
+            ++counts.processed;
 
-        ++checked;
-        window.ShowCount(Count(found) + QStringLiteral(" Messages Found ... ") + Count(checked) +
-                         QStringLiteral(" Checked ... ") + Count(processed) +
-                         QStringLiteral(" Processed."));
+        ++counts.checked;
+        window.ShowCount(counts.Text());
         if (!window.ProcessingActive()) {
             failures.Report();
             window.CloseWindow();

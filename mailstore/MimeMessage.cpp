@@ -5,6 +5,7 @@
 #include "HeaderText.h"
 #include "MailStoreError.h"
 #include "MimeAttachment.h"
+#include "PartFileName.h"
 
 #include <QFile>
 #include <QTextDocumentFragment>
@@ -54,6 +55,15 @@ QByteArray LeadingBlankLines(int fd) {
     return QByteArray(head, blankUpTo);
 }
 
+QString TypeOf(GMimeObject* part) {
+    if (!part)
+        return QStringLiteral("none");
+    char* type = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(part));
+    const QString text = QString::fromUtf8(type);
+    g_free(type);
+    return text;
+}
+
 GObjectRef<GMimeObject> EmptyTextBody() {
     GMimeTextPart* text = g_mime_text_part_new_with_subtype("plain");
     g_mime_text_part_set_text(text, "");
@@ -79,11 +89,12 @@ std::shared_ptr<MimeMessage> MimeMessage::Parse(const QString& path) {
     if (!message)
         throw MailStoreError(QStringLiteral("The file %1 is not a mail message.").arg(path));
     const bool crlf = UsesCrLf(message.get());
-    return std::shared_ptr<MimeMessage>(new MimeMessage(std::move(message), crlf, leading));
+    return std::shared_ptr<MimeMessage>(new MimeMessage(path, std::move(message), crlf, leading));
 }
 
-MimeMessage::MimeMessage(GObjectRef<GMimeMessage> message, bool crlf, QByteArray leading)
-    : m_message(std::move(message)), m_leading(std::move(leading)),
+MimeMessage::MimeMessage(const QString& path, GObjectRef<GMimeMessage> message, bool crlf,
+                         QByteArray leading)
+    : m_path(path), m_message(std::move(message)), m_leading(std::move(leading)),
       m_options(g_mime_format_options_new(), &g_mime_format_options_free),
       m_parts(ListParts(m_message.get())) {
     if (crlf)
@@ -99,6 +110,7 @@ void MimeMessage::SetSubject(const QString& subject) {
         return;
     g_mime_message_set_subject(m_message.get(), subject.toUtf8().constData(), nullptr);
     m_changed = true;
+    m_onlyCuts = false;
 }
 
 QString MimeMessage::SenderName() const {
@@ -172,16 +184,57 @@ void MimeMessage::Remove(GMimeObject* part) {
     m_parts.attachments.erase(listed);
     if (GMIME_IS_MULTIPART(container)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(container);
+        NoteCut(LocatePart(m_path, part, multipart));
         g_mime_multipart_remove(multipart, part);
-        if (g_mime_multipart_get_count(multipart) == 0)
+        if (g_mime_multipart_get_count(multipart) == 0) {
             g_mime_multipart_add(multipart, EmptyTextBody().get());
+            m_onlyCuts = false;
+        }
     } else {
         g_mime_message_set_mime_part(GMIME_MESSAGE(container), EmptyTextBody().get());
+        m_onlyCuts = false;
     }
     m_changed = true;
 }
 
-void MimeMessage::WriteTo(int fd) const {
+void MimeMessage::NoteCut(const std::optional<ByteRange>& cut) {
+    if (!cut) {
+        m_onlyCuts = false;
+        return;
+    }
+    const auto later = std::find_if(m_cuts.begin(), m_cuts.end(), [&](const ByteRange& other) {
+        return other.begin >= cut->end;
+    });
+    if (later != m_cuts.begin() && std::prev(later)->end > cut->begin)
+        m_onlyCuts = false;
+    m_cuts.insert(later, *cut);
+}
+
+void MimeMessage::WriteTo(int fd, const QString& path) const {
+    if (m_onlyCuts) {
+        CopyWithout(m_path, m_cuts, fd);
+        try {
+            if (Parse(path)->Outline() == Outline())
+                return;
+
+        } catch (const MailStoreError&) {
+        }
+        // The cut did not give the message the parser sees: start again.
+        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
+            throw MailStoreError(
+                QStringLiteral("The message could not be written: %1").arg(SystemError()));
+    }
+    WriteSerialisedTo(fd);
+}
+
+QStringList MimeMessage::Outline() const {
+    QStringList outline{TypeOf(m_parts.textBody), TypeOf(m_parts.htmlBody)};
+    for (const ListedPart& listed : m_parts.attachments)
+        outline << TypeOf(listed.part) + QLatin1Char(' ') + PartFileName(listed.part);
+    return outline;
+}
+
+void MimeMessage::WriteSerialisedTo(int fd) const {
     const auto stream = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
     g_mime_stream_fs_set_owner(GMIME_STREAM_FS(stream.get()), FALSE);
     if (g_mime_stream_write(stream.get(), m_leading.constData(), m_leading.size()) < 0 ||

@@ -2,12 +2,14 @@
 
 #include "AttachmentRule.h"
 #include "GObjectRef.h"
+#include "PartSplice.h"
 
 #include "mailstore/GMime.h"
 
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 class Attachment;
@@ -38,18 +40,35 @@ public:
     void Remove(GMimeObject* part);
 
     bool IsChanged() const { return m_changed; }
-    // Serialises the message to fd with the line endings of the file it came
-    // from; throws MailStoreError on a write error.
-    void WriteTo(int fd) const;
+    // Writes the changed message to fd, the new file at path: the file it
+    // came from without the bytes of the removed parts, so that everything
+    // else stays byte for byte, when those parts can be located exactly and
+    // the result reads back as this message; else as GMime serialises it.
+    // Throws MailStoreError on a write error.
+    void WriteTo(int fd, const QString& path) const;
     GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
 
 private:
-    MimeMessage(GObjectRef<GMimeMessage> message, bool crlf, QByteArray leading);
+    MimeMessage(const QString& path, GObjectRef<GMimeMessage> message, bool crlf,
+                QByteArray leading);
 
+    void NoteCut(const std::optional<ByteRange>& cut);
+    // Serialised by GMime, in the line endings of the file's first header.
+    void WriteSerialisedTo(int fd) const;
+    // The message's shape as a reader sees it: the bodies and the attachments
+    // with their types and names. Sizes are left out on purpose: GMime reads
+    // a part's last line break differently depending on the next delimiter.
+    QStringList Outline() const;
+
+    QString m_path;
     GObjectRef<GMimeMessage> m_message;
     // Blank lines before the first header, kept so a rewrite changes nothing else.
     QByteArray m_leading;
     std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> m_options;
     PartListing m_parts;
     bool m_changed = false;
+    // The removed parts' bytes, in file order, while every change so far is
+    // such a cut.
+    std::vector<ByteRange> m_cuts;
+    bool m_onlyCuts = true;
 };

@@ -80,7 +80,7 @@ QString MaildirMessage::WriteToTmp(const QString& folder) const {
         throw MailStoreError(
             QStringLiteral("The file %1 cannot be created: %2").arg(tmpPath, SystemError(errno)));
     try {
-        m_message->WriteTo(fd);
+        m_message->WriteTo(fd, tmpPath);
         const struct timespec times[2] = {old.st_atim, old.st_mtim};
         if (::fsync(fd) != 0 || ::futimens(fd, times) != 0)
             throw MailStoreError(QStringLiteral("The file %1 could not be stored: %2")

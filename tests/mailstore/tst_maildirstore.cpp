@@ -48,6 +48,8 @@ private slots:
     void saveKeepsNumberFlagsAndTime();
     void onlyAttachmentLeavesEmptyTextBody_data();
     void onlyAttachmentLeavesEmptyTextBody();
+    void removingKeepsEveryOtherByte_data();
+    void removingKeepsEveryOtherByte();
     void saveAsFileNeverReplaces();
     void failedWritesLeaveNothingBehind();
     void decodedTexts_data();
@@ -217,6 +219,62 @@ void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody() {
                      .absoluteFilePath(FilesIn(fixture.root() + QStringLiteral("/cur")).first()));
     QVERIFY(stored.contains("text/plain"));
     QVERIFY(!stored.contains("application/pdf"));
+}
+
+// A message as pieces: removing attachment `removed` must leave exactly the
+// other pieces, byte for byte, whatever their line endings.
+void tst_MaildirStore::removingKeepsEveryOtherByte_data() {
+    QTest::addColumn<QByteArrayList>("kept");
+    QTest::addColumn<QByteArray>("cut");
+    QTest::addColumn<QString>("left");
+    const QByteArray head = "From xxxx@example.org Tue May 10 11:28:07 2005\n"
+                            "From: a@example.org\nSubject: mixed\nMIME-Version: 1.0\n"
+                            "Content-Type: multipart/mixed; boundary=\"XX\"\n\npreamble\n";
+    const QByteArray body = "--XX\nContent-Type: text/plain\n\nline one\r\nline two\n";
+    const QByteArray binary = "\n--XX\nContent-Type: application/octet-stream\n"
+                              "Content-Disposition: attachment; filename=\"keep.bin\"\n"
+                              "Content-Transfer-Encoding: binary\n\nbin\r\nary\ndata";
+    const QByteArray dropped = "\n--XX\r\nContent-Type: text/plain\r\n"
+                               "Content-Disposition: attachment; filename=\"drop.txt\"\r\n\r\ndrop";
+    const QByteArray close = "\n--XX--\nepilogue\n";
+    QTest::newRow("between two parts")
+        << QByteArrayList{head, body, binary, close}
+        << QByteArray(dropped).replace("drop.txt", "gone.txt") << "keep.bin";
+    QTest::newRow("the last part")
+        << QByteArrayList{head, body, binary, close} << dropped << "keep.bin";
+    QTest::newRow("nested multipart")
+        << QByteArrayList{head, body,
+                          "\n--XX\nContent-Type: multipart/related; boundary=\"XX2\"\n\n"
+                          "--XX2\nContent-Type: text/html\n\n<p>x</p>",
+                          "\n--XX2--\n", close}
+        << QByteArray("\n--XX2\nContent-Type: image/png; name=\"p.png\"\n\niVBO") << "";
+}
+
+void tst_MaildirStore::removingKeepsEveryOtherByte() {
+    QFETCH(QByteArrayList, kept);
+    QFETCH(QByteArray, cut);
+    QFETCH(QString, left);
+    // The cut goes in before the piece that closes its multipart.
+    QByteArrayList whole = kept;
+    whole.insert(kept.size() - (kept.size() == 5 ? 2 : 1), cut);
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), whole.join());
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(1);
+    const int before = item->AttachmentCount();
+    for (int i = 1; i <= before; ++i) {
+        const auto attachment = item->AttachmentAt(i);
+        if (attachment->FileName() != left) {
+            attachment->Delete();
+            break;
+        }
+    }
+    item->SetSubject(item->Subject());
+    item->Save();
+
+    const QString cur = fixture.root() + QStringLiteral("/cur");
+    QCOMPARE(ReadFile(QDir(cur).absoluteFilePath(FilesIn(cur).first())), kept.join());
+    QCOMPARE(items->Item(1)->AttachmentCount(), before - 1);
 }
 
 void tst_MaildirStore::saveAsFileNeverReplaces() {

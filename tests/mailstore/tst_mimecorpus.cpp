@@ -67,10 +67,13 @@ const QHash<QString, QString> ListedDifferently = {
 };
 
 // No close delimiter: the rewritten message closes the multipart, and the
-// line break before the new delimiter joins the last body line.
-const QStringList BodyGainsLineBreak = {"flanker-enclosed-broken.eml",
-                                        "mimekit-missing-multipart-end-boundary.eml",
-                                        "mimetools-jt-0498.eml"};
+// line break before the new delimiter joins the last body line. In
+// rubymail-japanese_attachment the body's bytes stay as they were, but the
+// close delimiter now ends the file without a line break, and GMime then
+// reads the CR before it as part of the body.
+const QStringList BodyGainsLineBreak = {
+    "flanker-enclosed-broken.eml", "mimekit-missing-multipart-end-boundary.eml",
+    "mimetools-jt-0498.eml", "rubymail-japanese_attachment.eml"};
 
 // GMime reads no message from this one: there is no header at all.
 const QStringList Unreadable = {

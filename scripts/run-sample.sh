@@ -5,13 +5,13 @@ set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/build.sh"
 
-scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-sample.XXXXXX")
-cp -r "$top/examples/Sample" "$scratch/"
-echo "The sample mail store is copied to $scratch/Sample; saved attachments can go anywhere you choose."
-
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ]; then
     echo "There is no display here (DISPLAY is not set), so the window cannot open." >&2
     echo "Run this on a desktop, or under a virtual one: xvfb-run -a bash scripts/run-sample.sh" >&2
     exit 1
 fi
+
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/quillmere-sample.XXXXXX")
+cp -r "$top/examples/Sample" "$scratch/"
+echo "The sample mail store is copied to $scratch/Sample; saved attachments can go anywhere you choose."
 exec "$top/build/quillmere" --maildir "$scratch/Sample"

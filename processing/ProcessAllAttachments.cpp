@@ -76,15 +76,9 @@ MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int 
 } // namespace
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    std::shared_ptr<ItemCollection> items;
     RunCounts counts;
-    try {
-        items = folder->Items();
-        counts.found = items->Count();
-    } catch (const MailStoreError&) {
-        return;
-    }
-    if (counts.found == 0)
+    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
+    if (!items)
         return;
 
     window.ShowCount(counts.FoundText());

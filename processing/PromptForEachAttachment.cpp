@@ -168,15 +168,9 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
 } // namespace
 
 void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    std::shared_ptr<ItemCollection> items;
     RunCounts counts;
-    try {
-        items = folder->Items();
-        counts.found = items->Count();
-    } catch (const MailStoreError&) {
-        return;
-    }
-    if (counts.found == 0)
+    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
+    if (!items)
         return;
 
     window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));

@@ -1,6 +1,10 @@
 #pragma once
 
+#include "mailstore/MailFolder.h"
+#include "mailstore/MailStoreError.h"
+
 #include <QString>
+#include <memory>
 
 // The counts of a run over a folder and the status line that shows them.
 // Counts are plain decimal digits, never grouped.
@@ -18,3 +22,16 @@ struct RunCounts {
                QString::number(processed) + QStringLiteral(" Processed.");
     }
 };
+
+// The folder's messages as a run walks them, numbered once, with their number
+// in counts.found; nothing when the folder cannot be listed or is empty.
+inline std::shared_ptr<ItemCollection> MessagesToWalk(const std::shared_ptr<MailFolder>& folder,
+                                                      RunCounts& counts) {
+    try {
+        std::shared_ptr<ItemCollection> items = folder->Items();
+        counts.found = items->Count();
+        return counts.found > 0 ? items : nullptr;
+    } catch (const MailStoreError&) {
+        return nullptr;
+    }
+}

@@ -45,8 +45,34 @@ MimeAttachment::MimeAttachment(std::shared_ptr<MimeMessage> message, GMimeObject
     : m_message(std::move(message)), m_part(GObjectRef<GMimeObject>::share(part)),
       m_fileName(NameOf(part)) {}
 
+// An attached message is saved as it stands in the file, only its transfer
+// encoding undone: GMime would write it out anew, not byte for byte.
+ssize_t MimeAttachment::WriteStoredMessage(const ByteRange& body, GMimeStream* stream) const {
+    const int fd = ::open(QFile::encodeName(m_message->Path()).constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return -1;
+    const auto file = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
+    const auto source =
+        GObjectRef<GMimeStream>::adopt(g_mime_stream_substream(file.get(), body.begin, body.end));
+    const auto decoded = GObjectRef<GMimeStream>::adopt(g_mime_stream_filter_new(stream));
+    const char* transfer = g_mime_object_get_header(m_part.get(), "Content-Transfer-Encoding");
+    const GMimeContentEncoding encoding =
+        transfer ? g_mime_content_encoding_from_string(transfer) : GMIME_CONTENT_ENCODING_DEFAULT;
+    if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
+        encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+        encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
+        const auto decoder =
+            GObjectRef<GMimeFilter>::adopt(g_mime_filter_basic_new(encoding, FALSE));
+        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    }
+    const ssize_t written = g_mime_stream_write_to_stream(source.get(), decoded.get());
+    return written < 0 || g_mime_stream_flush(decoded.get()) != 0 ? -1 : written;
+}
+
 ssize_t MimeAttachment::WriteContent(GMimeStream* stream) const {
     if (GMIME_IS_MESSAGE_PART(m_part.get())) {
+        if (const std::optional<ByteRange> body = m_message->StoredBody(m_part.get()))
+            return WriteStoredMessage(*body, stream);
         GMimeMessage* attached = AttachedMessage(m_part.get());
         return attached ? g_mime_object_write_to_stream(GMIME_OBJECT(attached),
                                                         m_message->FormatOptions(), stream)

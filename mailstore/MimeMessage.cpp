@@ -174,6 +174,15 @@ std::shared_ptr<Attachment> MimeMessage::AttachmentAt(int index) {
         shared_from_this(), m_parts.attachments[static_cast<size_t>(index - 1)].part);
 }
 
+std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
+    const auto listed =
+        std::find_if(m_parts.attachments.begin(), m_parts.attachments.end(),
+                     [part](const ListedPart& entry) { return entry.part == part; });
+    if (listed == m_parts.attachments.end() || !GMIME_IS_MULTIPART(listed->container))
+        return std::nullopt;
+    return LocateBody(m_path, part, GMIME_MULTIPART(listed->container));
+}
+
 void MimeMessage::Remove(GMimeObject* part) {
     const auto listed =
         std::find_if(m_parts.attachments.begin(), m_parts.attachments.end(),

@@ -11,6 +11,7 @@
 #include <QString>
 #include <QStringList>
 #include <memory>
+#include <optional>
 
 class Attachment;
 
@@ -38,6 +39,11 @@ public:
     // Takes a listed part out of the message; a container left empty gets an
     // empty text body so that the message stays valid MIME.
     void Remove(GMimeObject* part);
+
+    // Where a listed part's body stands in the file the message was read
+    // from, when it can be located exactly.
+    std::optional<ByteRange> StoredBody(GMimeObject* part) const;
+    const QString& Path() const { return m_path; }
 
     bool IsChanged() const { return m_changed; }
     // Writes the changed message to fd, the new file at path: the file it

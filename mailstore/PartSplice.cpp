@@ -3,6 +3,7 @@
 #include "MailStoreError.h"
 
 #include <QFile>
+#include <QRegularExpression>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
@@ -92,6 +93,29 @@ std::optional<ByteRange> LocatePart(const QString& path, GMimeObject* part,
     if (!begin || !end || *end <= headerStart)
         return std::nullopt;
     return ByteRange{*begin, *end};
+}
+
+std::optional<ByteRange> LocateBody(const QString& path, GMimeObject* part,
+                                    GMimeMultipart* container) {
+    const std::optional<ByteRange> whole = LocatePart(path, part, container);
+    if (!whole)
+        return std::nullopt;
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    // The header block ends at the first empty line; a header block holds
+    // none, so the first one after the delimiter line is it.
+    const QByteArray head =
+        ReadAt(file, whole->begin, qMin<qint64>(whole->end - whole->begin, Chunk));
+    static const QRegularExpression emptyLine(QStringLiteral("\\n\\r?\\n"));
+    const qsizetype blank = emptyLine.match(QString::fromLatin1(head)).capturedEnd();
+    if (blank < 0)
+        return std::nullopt;
+    qint64 end = whole->end - 1;
+    if (end > whole->begin && ReadAt(file, end - 1, 1) == "\r")
+        --end;
+    const qint64 begin = whole->begin + blank;
+    return ByteRange{begin, qMax(begin, end)};
 }
 
 void CopyWithout(const QString& path, const std::vector<ByteRange>& cuts, int fd) {

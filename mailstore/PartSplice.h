@@ -20,6 +20,11 @@ struct ByteRange {
 std::optional<ByteRange> LocatePart(const QString& path, GMimeObject* part,
                                     GMimeMultipart* container);
 
+// The part's body as it stands in the file: from after its header block to
+// the line break before the next delimiter, which belongs to the delimiter.
+std::optional<ByteRange> LocateBody(const QString& path, GMimeObject* part,
+                                    GMimeMultipart* container);
+
 // Copies the file to fd without the cuts (sorted, not overlapping); throws
 // MailStoreError on a read or write error.
 void CopyWithout(const QString& path, const std::vector<ByteRange>& cuts, int fd);

@@ -48,13 +48,10 @@ const QHash<QString, QString> ListedDifferently = {
     {"phpmime-m0028.eml", "plain text labelled base64"},
     // GMime keeps the CR of the CRLF that ends a 7bit part before its boundary.
     {"rubymail-japanese_attachment_long_name.eml", "7bit part in a CRLF file ends in CR"},
-    // An attached message is written out by GMime, not copied byte for byte.
-    {"flanker-torture.eml", "attached message re-serialised (2 bytes)"},
+    // An attached message in a multipart without its close delimiter cannot
+    // be located exactly in the file, so GMime writes it out anew.
     {"gmime-rfc2060.eml", "attached message re-serialised (1 byte)"},
-    {"mimetools-frag.eml", "truncated attached message re-serialised"},
     {"mimetools-jt-0498.eml", "truncated attached message re-serialised"},
-    {"rubymail-attachment_message_rfc822.eml", "attached message's mbox From line dropped"},
-    {"flanker-enclosed.eml", "attached message with mixed line endings re-serialised"},
     {"flanker-enclosed-broken.eml", "attached message with mixed line endings re-serialised"},
     // Broken structures that the two parsers cut differently.
     {"cpython-msg_15.eml", "inner multipart reuses the outer boundary: GMime sees xx.gif"},
@@ -63,7 +60,6 @@ const QHash<QString, QString> ListedDifferently = {
     {"mimetools-utf8-bom-at-start.eml", "byte-order mark before the first header"},
     {"mime4j-very-long-boundary.eml", "boundary longer than the line limit"},
     {"mime4j-weird-boundary.eml", "boundary with unusual characters"},
-    {"mimekit-missing-multipart-end-boundary.eml", "no close delimiter"},
 };
 
 // No close delimiter: the rewritten message closes the multipart, and the

@@ -45,9 +45,10 @@ MimeAttachment::MimeAttachment(std::shared_ptr<MimeMessage> message, GMimeObject
     : m_message(std::move(message)), m_part(GObjectRef<GMimeObject>::share(part)),
       m_fileName(NameOf(part)) {}
 
-// An attached message is saved as it stands in the file, only its transfer
-// encoding undone: GMime would write it out anew, not byte for byte.
-ssize_t MimeAttachment::WriteStoredMessage(const ByteRange& body, GMimeStream* stream) const {
+// A part is saved as it stands in the file, only its transfer encoding
+// undone: GMime writes an attached message out anew, and keeps a CR that
+// belongs to the next delimiter at the end of some leaves.
+ssize_t MimeAttachment::WriteStoredBody(const ByteRange& body, GMimeStream* stream) const {
     const int fd = ::open(QFile::encodeName(m_message->Path()).constData(), O_RDONLY | O_CLOEXEC);
     if (fd < 0)
         return -1;
@@ -70,9 +71,9 @@ ssize_t MimeAttachment::WriteStoredMessage(const ByteRange& body, GMimeStream* s
 }
 
 ssize_t MimeAttachment::WriteContent(GMimeStream* stream) const {
+    if (const std::optional<ByteRange> body = m_message->StoredBody(m_part.get()))
+        return WriteStoredBody(*body, stream);
     if (GMIME_IS_MESSAGE_PART(m_part.get())) {
-        if (const std::optional<ByteRange> body = m_message->StoredBody(m_part.get()))
-            return WriteStoredMessage(*body, stream);
         GMimeMessage* attached = AttachedMessage(m_part.get());
         return attached ? g_mime_object_write_to_stream(GMIME_OBJECT(attached),
                                                         m_message->FormatOptions(), stream)
@@ -85,7 +86,9 @@ ssize_t MimeAttachment::WriteContent(GMimeStream* stream) const {
 qint64 MimeAttachment::Size() const {
     if (!m_size) {
         const auto counter = GObjectRef<GMimeStream>::adopt(g_mime_stream_null_new());
-        m_size = std::max<qint64>(0, WriteContent(counter.get()));
+        m_size = WriteContent(counter.get()) < 0
+                     ? 0
+                     : static_cast<qint64>(GMIME_STREAM_NULL(counter.get())->written);
     }
     return *m_size;
 }

@@ -24,7 +24,7 @@ public:
 private:
     // Streams the decoded content; returns the bytes written or -1.
     ssize_t WriteContent(GMimeStream* stream) const;
-    ssize_t WriteStoredMessage(const ByteRange& body, GMimeStream* stream) const;
+    ssize_t WriteStoredBody(const ByteRange& body, GMimeStream* stream) const;
 
     std::shared_ptr<MimeMessage> m_message;
     GObjectRef<GMimeObject> m_part;

@@ -180,7 +180,18 @@ std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
                      [part](const ListedPart& entry) { return entry.part == part; });
     if (listed == m_parts.attachments.end() || !GMIME_IS_MULTIPART(listed->container))
         return std::nullopt;
-    return LocateBody(m_path, part, GMIME_MULTIPART(listed->container));
+    const std::optional<ByteRange> body =
+        LocateBody(m_path, part, GMIME_MULTIPART(listed->container));
+    // A leaf's body must be where the parser found it, give or take the line
+    // break before the next delimiter; else the parser's reading holds.
+    if (body && GMIME_IS_PART(part)) {
+        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+        GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+        if (!stream || stream->bound_start != body->begin || stream->bound_end < body->end ||
+            stream->bound_end > body->end + 2)
+            return std::nullopt;
+    }
+    return body;
 }
 
 void MimeMessage::Remove(GMimeObject* part) {

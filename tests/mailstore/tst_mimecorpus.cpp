@@ -46,8 +46,6 @@ const QHash<QString, QString> ListedDifferently = {
     {"mimekit-invalid-content-transfer-encoding-multiple.eml", "invalid base64"},
     {"phpmime-m0018.eml", "invalid base64"},
     {"phpmime-m0028.eml", "plain text labelled base64"},
-    // GMime keeps the CR of the CRLF that ends a 7bit part before its boundary.
-    {"rubymail-japanese_attachment_long_name.eml", "7bit part in a CRLF file ends in CR"},
     // An attached message in a multipart without its close delimiter cannot
     // be located exactly in the file, so GMime writes it out anew.
     {"gmime-rfc2060.eml", "attached message re-serialised (1 byte)"},
@@ -193,23 +191,26 @@ void tst_MimeCorpus::Check(const QString& file) {
     QStringList reference;
     for (const auto& value : expected["attachments"].toArray()) {
         const QJsonObject entry = value.toObject();
+        // An unnamed part gets a name of ours; size and content must agree.
+        const QString name = entry["filename"].isString()
+                                 ? entry["filename"].toString()
+                                 : listed.value(reference.size()).section(' ', 0, -3);
         reference << QStringLiteral("%1 %2 %3")
-                         .arg(entry["filename"].toString())
+                         .arg(name)
                          .arg(entry["size"].toInteger())
                          .arg(entry["sha256"].toString());
     }
-    if (!ListedDifferently.contains(file)) {
-        const QJsonValue textPlain = expected["text_plain"];
-        if (textPlain.isObject())
-            QCOMPARE(Sha256(bodyBefore), textPlain["octets_sha256"].toString().toLatin1());
-        QCOMPARE(listed.size(), reference.size());
-        for (qsizetype i = 0; i < listed.size(); ++i) {
-            // An unnamed part gets a name of ours; size and content must agree.
-            if (reference[i].startsWith(' '))
-                QCOMPARE(listed[i].section(' ', -2), reference[i].section(' ', -2));
-            else
-                QCOMPARE(listed[i], reference[i]);
-        }
+    const QJsonValue textPlain = expected["text_plain"];
+    const QByteArray referenceBody = textPlain.isObject()
+                                         ? textPlain["octets_sha256"].toString().toLatin1()
+                                         : Sha256(bodyBefore);
+    if (ListedDifferently.contains(file)) {
+        // The table names only real differences.
+        QVERIFY2(listed != reference || Sha256(bodyBefore) != referenceBody,
+                 "agrees with the reference now: take it out of the table");
+    } else {
+        QCOMPARE(Sha256(bodyBefore), referenceBody);
+        QCOMPARE(listed, reference);
     }
 
     while (item->AttachmentCount() > 0)

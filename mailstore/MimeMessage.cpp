@@ -230,13 +230,13 @@ void MimeMessage::NoteCut(const std::optional<ByteRange>& cut) {
     m_cuts.insert(later, *cut);
 }
 
-void MimeMessage::WriteTo(int fd, const QString& path) const {
+std::shared_ptr<MimeMessage> MimeMessage::WriteTo(int fd, const QString& path) const {
     if (m_onlyCuts) {
         CopyWithout(m_path, m_cuts, fd);
         try {
-            if (Parse(path)->Outline() == Outline())
-                return;
-
+            std::shared_ptr<MimeMessage> written = Parse(path);
+            if (written->Outline() == Outline())
+                return written;
         } catch (const MailStoreError&) {
         }
         // The cut did not give the message the parser sees: start again.
@@ -245,6 +245,7 @@ void MimeMessage::WriteTo(int fd, const QString& path) const {
                 QStringLiteral("The message could not be written: %1").arg(SystemError()));
     }
     WriteSerialisedTo(fd);
+    return nullptr;
 }
 
 QStringList MimeMessage::Outline() const {

@@ -50,8 +50,12 @@ public:
     // came from without the bytes of the removed parts, so that everything
     // else stays byte for byte, when those parts can be located exactly and
     // the result reads back as this message; else as GMime serialises it.
-    // Throws MailStoreError on a write error.
-    void WriteTo(int fd, const QString& path) const;
+    // Returns the new file as read back, when it was read back. Throws
+    // MailStoreError on a write error.
+    std::shared_ptr<MimeMessage> WriteTo(int fd, const QString& path) const;
+    // The file was renamed; its contents are still read through the same
+    // open file.
+    void Moved(const QString& path) { m_path = path; }
     GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
 
 private:

@@ -65,8 +65,10 @@ std::shared_ptr<Attachment> MaildirMessage::AttachmentAt(int index) {
 }
 
 // The message's parts are still read from the old file, so the new one is
-// written beside it in tmp/, never over it.
-QString MaildirMessage::WriteToTmp(const QString& folder) const {
+// written beside it in tmp/, never over it. readBack gets the new file as
+// parsed to check it, when it was.
+QString MaildirMessage::WriteToTmp(const QString& folder,
+                                   std::shared_ptr<MimeMessage>& readBack) const {
     struct stat old;
     if (::stat(QFile::encodeName(m_path).constData(), &old) != 0)
         throw MailStoreError(
@@ -80,7 +82,7 @@ QString MaildirMessage::WriteToTmp(const QString& folder) const {
         throw MailStoreError(
             QStringLiteral("The file %1 cannot be created: %2").arg(tmpPath, SystemError(errno)));
     try {
-        m_message->WriteTo(fd, tmpPath);
+        readBack = m_message->WriteTo(fd, tmpPath);
         const struct timespec times[2] = {old.st_atim, old.st_mtim};
         if (::fsync(fd) != 0 || ::futimens(fd, times) != 0)
             throw MailStoreError(QStringLiteral("The file %1 could not be stored: %2")
@@ -104,7 +106,8 @@ void MaildirMessage::Save() {
         return;
     const QFileInfo old(m_path);
     const QString folder = old.dir().absolutePath().section('/', 0, -2);
-    const QString tmpPath = WriteToTmp(folder);
+    std::shared_ptr<MimeMessage> readBack;
+    const QString tmpPath = WriteToTmp(folder, readBack);
     const QString newPath = folder + QStringLiteral("/cur/") + QFileInfo(tmpPath).fileName() +
                             QStringLiteral(":2,") + MaildirNames::Flags(old.fileName());
     if (::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(newPath).constData()) !=
@@ -118,7 +121,9 @@ void MaildirMessage::Save() {
     const QString oldPath = m_path;
     m_path = newPath;
     m_items->Rebind(m_index, newPath);
-    m_message = MimeMessage::Parse(newPath);
+    if (readBack)
+        readBack->Moved(newPath);
+    m_message = readBack ? readBack : MimeMessage::Parse(newPath);
     if (::unlink(QFile::encodeName(oldPath).constData()) != 0)
         throw MailStoreError(
             QStringLiteral("The old copy %1 of the message could not be removed: %2")

@@ -27,7 +27,7 @@ public:
     void Save() override;
 
 private:
-    QString WriteToTmp(const QString& folder) const;
+    QString WriteToTmp(const QString& folder, std::shared_ptr<MimeMessage>& readBack) const;
 
     std::shared_ptr<MaildirItems> m_items;
     int m_index;

@@ -3,33 +3,48 @@
 #include "MaildirMessage.h"
 #include "mailstore/MailStoreError.h"
 
-#include <QDir>
+#include <QDirIterator>
+#include <QFile>
 #include <algorithm>
 
-MaildirItems::MaildirItems(const QString& folderPath) {
+namespace {
+
+// Sorting the names alone, not "cur/" and "new/" in front of them, keeps
+// delivery order across the two directories.
+bool ByFileName(const QByteArray& a, const QByteArray& b) {
+    constexpr int SubLength = 4;
+    const QByteArrayView nameA = QByteArrayView(a).sliced(SubLength);
+    const QByteArrayView nameB = QByteArrayView(b).sliced(SubLength);
+    return nameA != nameB ? nameA < nameB : a < b;
+}
+
+} // namespace
+
+MaildirItems::MaildirItems(const QString& folderPath) : m_folderPath(folderPath) {
     if (folderPath.isEmpty())
         return;
-    QList<QPair<QString, QString>> files;
     for (const char* sub : {"new", "cur"}) {
-        const QDir dir(folderPath + '/' + QLatin1String(sub));
-        for (const QString& name : dir.entryList(QDir::Files))
-            files.append({name, dir.filePath(name)});
+        const QByteArray prefix = QByteArray(sub) + '/';
+        // The iterator reads names (and their types) from the directory itself,
+        // without a stat or a file info kept per message.
+        QDirIterator names(folderPath + '/' + QLatin1String(sub), QDir::Files);
+        while (names.hasNext())
+            m_files.append(prefix + QFile::encodeName(names.nextFileInfo().fileName()));
     }
-    std::sort(files.begin(), files.end());
-    for (const auto& file : files)
-        m_paths.append(file.second);
+    std::sort(m_files.begin(), m_files.end(), ByFileName);
 }
 
 int MaildirItems::Count() const {
-    return static_cast<int>(m_paths.size());
+    return static_cast<int>(m_files.size());
 }
 
 std::unique_ptr<SafeMailItem> MaildirItems::Item(int index) {
     if (index < 1 || index > Count())
         throw MailStoreError(QStringLiteral("There is no message number %1.").arg(index));
-    return std::make_unique<MaildirMessage>(shared_from_this(), index, m_paths[index - 1]);
+    return std::make_unique<MaildirMessage>(
+        shared_from_this(), index, m_folderPath + '/' + QFile::decodeName(m_files[index - 1]));
 }
 
 void MaildirItems::Rebind(int index, const QString& path) {
-    m_paths[index - 1] = path;
+    m_files[index - 1] = QFile::encodeName(path.section('/', -2));
 }

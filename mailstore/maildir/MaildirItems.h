@@ -2,8 +2,9 @@
 
 #include "mailstore/ItemCollection.h"
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
-#include <QStringList>
 #include <memory>
 
 // The message files of one Maildir folder (new/ and cur/), in file-name order,
@@ -17,9 +18,13 @@ public:
     int Count() const override;
     std::unique_ptr<SafeMailItem> Item(int index) override;
 
-    // The message at index now lives in the file at path.
+    // The message at index now lives in the file at path, in new/ or cur/ of
+    // this folder.
     void Rebind(int index, const QString& path);
 
 private:
-    QStringList m_paths;
+    QString m_folderPath;
+    // "cur/<name>" or "new/<name>" in the file system's encoding: a folder of
+    // 100,000 messages is held in a few megabytes.
+    QList<QByteArray> m_files;
 };

@@ -130,6 +130,7 @@ void tst_MaildirStore::itemsInFileNameOrder() {
         QVERIFY(noise.open(QIODevice::WriteOnly));
         noise.write(MessageText(QStringLiteral("noise"), "b"));
     }
+    QVERIFY(QDir(inbox).mkpath(QStringLiteral("new/9.not-a-message")));
 
     const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
     QStringList subjects;

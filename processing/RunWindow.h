@@ -10,7 +10,7 @@ class RunWindow {
 public:
     virtual ~RunWindow() = default;
 
-    // The count line, repainted on its own.
+    // The count line, painted with the rest of the window.
     virtual void ShowCount(const QString& text) = 0;
     virtual void Repaint() = 0;
     virtual void LetEventsRun() = 0;

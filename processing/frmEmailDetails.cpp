@@ -3,6 +3,7 @@
 #include "PromptForEachAttachment.h"
 #include "frmFullActions.h"
 #include "shell/ControlBuilder.h"
+#include "shell/PaintGate.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -24,18 +25,15 @@ namespace {
 class EmailDetailsRun : public PromptedRunWindow {
 public:
     EmailDetailsRun(frmEmailDetails& window, frmMain& mainWindow)
-        : m_window(window), m_mainWindow(mainWindow) {}
+        : m_window(window), m_mainWindow(mainWindow), m_gate(window) {}
 
     void ShowStatus(const QString& text) override {
         m_window.lblStatus->setText(text);
-        m_window.repaint();
+        m_gate.Pace();
     }
-    void ShowCount(const QString& text) override {
-        m_window.lblCount->setText(text);
-        m_window.lblCount->repaint();
-    }
-    void Repaint() override { m_window.repaint(); }
-    void LetEventsRun() override { QApplication::processEvents(); }
+    void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
+    void Repaint() override { m_gate.Pace(); }
+    void LetEventsRun() override { m_gate.Pace(); }
     void CloseWindow() override { m_window.done(QDialog::Accepted); }
 
     ActionChoice AskForAction(const AttachmentOffer& offer) override {
@@ -67,6 +65,7 @@ public:
 private:
     frmEmailDetails& m_window;
     frmMain& m_mainWindow;
+    PaintGate m_gate;
 };
 
 QLabel* MakeStatusLine(QWidget* holder, const char* name, int top, int width) {

@@ -2,6 +2,7 @@
 
 #include "HistoryList.h"
 #include "Module1.h"
+#include "PaintGate.h"
 #include "Settings.h"
 #include "processing/BatchRunWindow.h"
 #include "processing/FolderChooser.h"
@@ -25,20 +26,17 @@ namespace {
 // afresh, so that what the user changes while the run lets events run counts.
 class MainWindowRun : public BatchRunWindow {
 public:
-    explicit MainWindowRun(frmMain& window) : m_window(window) {}
+    explicit MainWindowRun(frmMain& window) : m_window(window), m_gate(window) {}
 
-    void ShowCount(const QString& text) override {
-        m_window.lblCount->setText(text);
-        m_window.lblCount->repaint();
-    }
+    void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
     void ShowSubject(const QString& subject) override {
         m_window.txteMailMessageSubject->setText(subject);
     }
     void ShowAttachmentName(const QString& fileName) override {
         m_window.txtAttachmentFilename->setText(fileName);
     }
-    void Repaint() override { m_window.repaint(); }
-    void LetEventsRun() override { QApplication::processEvents(); }
+    void Repaint() override { m_gate.Pace(); }
+    void LetEventsRun() override { m_gate.Pace(); }
 
     bool ProcessingActive() const override { return m_window.ProcessingActive; }
     qint16 ProcessingMode() const override { return m_window.ProcessingMode; }
@@ -53,6 +51,7 @@ public:
 
 private:
     frmMain& m_window;
+    PaintGate m_gate;
 };
 
 QString PickerText(const QDate& date) {

@@ -1,5 +1,6 @@
 #include "MimeAttachment.h"
 
+#include "DecodedContent.h"
 #include "HeaderText.h"
 #include "MailStoreError.h"
 #include "MimeMessage.h"
@@ -46,49 +47,41 @@ MimeAttachment::MimeAttachment(std::shared_ptr<MimeMessage> message, GMimeObject
       m_fileName(NameOf(part)) {}
 
 // A part is saved as it stands in the file, only its transfer encoding
-// undone: GMime writes an attached message out anew, and keeps a CR that
-// belongs to the next delimiter at the end of some leaves.
-ssize_t MimeAttachment::WriteStoredBody(const ByteRange& body, GMimeStream* stream) const {
-    const int fd = ::open(QFile::encodeName(m_message->Path()).constData(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0)
-        return -1;
-    const auto file = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
-    const auto source =
-        GObjectRef<GMimeStream>::adopt(g_mime_stream_substream(file.get(), body.begin, body.end));
-    const auto decoded = GObjectRef<GMimeStream>::adopt(g_mime_stream_filter_new(stream));
-    const char* transfer = g_mime_object_get_header(m_part.get(), "Content-Transfer-Encoding");
+// undone: GMime writes an attached message out anew, and its own end of a
+// leaf moves with the line ending of the delimiter after it.
+bool MimeAttachment::WriteContent(const ByteSink& sink) const {
+    GMimeObject* part = m_part.get();
+    const char* transfer = g_mime_object_get_header(part, "Content-Transfer-Encoding");
     const GMimeContentEncoding encoding =
         transfer ? g_mime_content_encoding_from_string(transfer) : GMIME_CONTENT_ENCODING_DEFAULT;
-    if (encoding == GMIME_CONTENT_ENCODING_BASE64 ||
-        encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
-        encoding == GMIME_CONTENT_ENCODING_UUENCODE) {
-        const auto decoder =
-            GObjectRef<GMimeFilter>::adopt(g_mime_filter_basic_new(encoding, FALSE));
-        g_mime_stream_filter_add(GMIME_STREAM_FILTER(decoded.get()), decoder.get());
+    if (const std::optional<ByteRange> body = m_message->StoredBody(part)) {
+        const auto source = GObjectRef<GMimeStream>::adopt(
+            g_mime_stream_substream(m_message->File(), body->begin, body->end));
+        return CopyDecoded(source.get(), encoding, sink);
     }
-    const ssize_t written = g_mime_stream_write_to_stream(source.get(), decoded.get());
-    return written < 0 || g_mime_stream_flush(decoded.get()) != 0 ? -1 : written;
-}
-
-ssize_t MimeAttachment::WriteContent(GMimeStream* stream) const {
-    if (const std::optional<ByteRange> body = m_message->StoredBody(m_part.get()))
-        return WriteStoredBody(*body, stream);
-    if (GMIME_IS_MESSAGE_PART(m_part.get())) {
-        GMimeMessage* attached = AttachedMessage(m_part.get());
-        return attached ? g_mime_object_write_to_stream(GMIME_OBJECT(attached),
-                                                        m_message->FormatOptions(), stream)
-                        : 0;
+    if (GMIME_IS_MESSAGE_PART(part)) {
+        GMimeMessage* attached = AttachedMessage(part);
+        const auto memory = GObjectRef<GMimeStream>::adopt(g_mime_stream_mem_new());
+        if (attached && g_mime_object_write_to_stream(GMIME_OBJECT(attached),
+                                                      m_message->FormatOptions(), memory.get()) < 0)
+            return false;
+        return CopyDecoded(memory.get(), GMIME_CONTENT_ENCODING_DEFAULT, sink);
     }
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(m_part.get()));
-    return content ? g_mime_data_wrapper_write_to_stream(content, stream) : 0;
+    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    if (!content)
+        return true;
+    return CopyDecoded(g_mime_data_wrapper_get_stream(content),
+                       g_mime_data_wrapper_get_encoding(content), sink);
 }
 
 qint64 MimeAttachment::Size() const {
     if (!m_size) {
-        const auto counter = GObjectRef<GMimeStream>::adopt(g_mime_stream_null_new());
-        m_size = WriteContent(counter.get()) < 0
-                     ? 0
-                     : static_cast<qint64>(GMIME_STREAM_NULL(counter.get())->written);
+        qint64 counted = 0;
+        const bool read = WriteContent([&counted](const char*, size_t length) {
+            counted += static_cast<qint64>(length);
+            return true;
+        });
+        m_size = read ? counted : 0;
     }
     return *m_size;
 }
@@ -99,17 +92,31 @@ void MimeAttachment::SaveAsFile(const QString& path) {
     if (fd < 0)
         throw MailStoreError(QStringLiteral("The file %1 cannot be created: %2")
                                  .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    const auto stream = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
-    errno = 0;
-    const bool written = WriteContent(stream.get()) >= 0 &&
-                         g_mime_stream_flush(stream.get()) == 0 && ::fsync(fd) == 0;
-    const int writeError = errno;
-    if (g_mime_stream_close(stream.get()) == 0 && written)
+    int error = 0;
+    const bool written = WriteContent([fd, &error](const char* data, size_t length) {
+        while (length > 0) {
+            const ssize_t done = ::write(fd, data, length);
+            if (done < 0 && errno == EINTR)
+                continue;
+            if (done < 0) {
+                error = errno;
+                return false;
+            }
+            data += done;
+            length -= static_cast<size_t>(done);
+        }
+        return true;
+    });
+    if (written && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0)
+        error = errno;
+    if (written && error == 0)
         return;
-    const int error = written ? errno : writeError;
     ::unlink(fileName.constData());
     throw MailStoreError(QStringLiteral("The file %1 could not be written completely: %2")
-                             .arg(path, QString::fromLocal8Bit(std::strerror(error))));
+                             .arg(path, error ? QString::fromLocal8Bit(std::strerror(error))
+                                              : QStringLiteral("the attachment cannot be read")));
 }
 
 void MimeAttachment::Delete() {

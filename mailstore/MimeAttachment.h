@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Attachment.h"
+#include "DecodedContent.h"
 #include "GObjectRef.h"
 #include "PartSplice.h"
 
@@ -22,9 +23,9 @@ public:
     void Delete() override;
 
 private:
-    // Streams the decoded content; returns the bytes written or -1.
-    ssize_t WriteContent(GMimeStream* stream) const;
-    ssize_t WriteStoredBody(const ByteRange& body, GMimeStream* stream) const;
+    // Feeds the decoded content to sink; false when it cannot be read or
+    // sink stops.
+    bool WriteContent(const ByteSink& sink) const;
 
     std::shared_ptr<MimeMessage> m_message;
     GObjectRef<GMimeObject> m_part;

@@ -4,6 +4,7 @@
 #include "GMimeLibrary.h"
 #include "HeaderText.h"
 #include "MailStoreError.h"
+#include "MessageOutline.h"
 #include "MimeAttachment.h"
 #include "PartFileName.h"
 
@@ -13,6 +14,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -55,13 +57,28 @@ QByteArray LeadingBlankLines(int fd) {
     return QByteArray(head, blankUpTo);
 }
 
-QString TypeOf(GMimeObject* part) {
-    if (!part)
-        return QStringLiteral("none");
-    char* type = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(part));
-    const QString text = QString::fromUtf8(type);
-    g_free(type);
-    return text;
+// Only what makes parts of the input uncertain counts; the many harmless
+// warnings (an invalid encoded word, an unencoded 8-bit header) do not.
+void NoteParserTrouble(gint64 offset, GMimeParserWarning warning, const gchar* item,
+                       gpointer trouble) {
+    QString& text = *static_cast<QString*>(trouble);
+    if (!text.isEmpty())
+        return;
+    const QString at = QStringLiteral(" (at byte %1)").arg(offset);
+    const QString what = QString::fromUtf8(item ? item : "");
+    switch (warning) {
+    case GMIME_CRIT_CONFLICTING_HEADER:
+        text = QStringLiteral("the header %1 is given twice, differently").arg(what) + at;
+        break;
+    case GMIME_CRIT_CONFLICTING_PARAMETER:
+        text = QStringLiteral("the parameter %1 is given twice, differently").arg(what) + at;
+        break;
+    case GMIME_CRIT_NESTING_OVERFLOW:
+        text = QStringLiteral("its parts are nested too deeply") + at;
+        break;
+    default:
+        break;
+    }
 }
 
 GObjectRef<GMimeObject> EmptyTextBody() {
@@ -74,30 +91,42 @@ GObjectRef<GMimeObject> EmptyTextBody() {
 
 std::shared_ptr<MimeMessage> MimeMessage::Parse(const QString& path) {
     EnsureGMimeInitialised();
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    // Never blocks on a FIFO or device that stands where a message should.
+    const int fd =
+        ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0)
         throw MailStoreError(
             QStringLiteral("The message %1 cannot be opened: %2").arg(path, SystemError()));
+    auto file = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode))
+        throw MailStoreError(QStringLiteral("%1 is not a message file.").arg(path));
     const QByteArray leading = LeadingBlankLines(fd);
-    const auto file = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
     const auto stream =
         GObjectRef<GMimeStream>::adopt(g_mime_stream_substream(file.get(), leading.size(), -1));
     const auto parser = GObjectRef<GMimeParser>::adopt(g_mime_parser_new_with_stream(stream.get()));
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
-    auto message =
-        GObjectRef<GMimeMessage>::adopt(g_mime_parser_construct_message(parser.get(), nullptr));
+    const std::unique_ptr<GMimeParserOptions, void (*)(GMimeParserOptions*)> options(
+        g_mime_parser_options_new(), &g_mime_parser_options_free);
+    QString trouble;
+    g_mime_parser_options_set_warning_callback(options.get(), &NoteParserTrouble, &trouble);
+    auto message = GObjectRef<GMimeMessage>::adopt(
+        g_mime_parser_construct_message(parser.get(), options.get()));
     if (!message)
         throw MailStoreError(QStringLiteral("The file %1 is not a mail message.").arg(path));
-    const bool crlf = UsesCrLf(message.get());
-    return std::shared_ptr<MimeMessage>(new MimeMessage(path, std::move(message), crlf, leading));
+    return std::shared_ptr<MimeMessage>(
+        new MimeMessage(path, std::move(file), std::move(message), leading, trouble));
 }
 
-MimeMessage::MimeMessage(const QString& path, GObjectRef<GMimeMessage> message, bool crlf,
-                         QByteArray leading)
-    : m_path(path), m_message(std::move(message)), m_leading(std::move(leading)),
+MimeMessage::MimeMessage(const QString& path, GObjectRef<GMimeStream> file,
+                         GObjectRef<GMimeMessage> message, QByteArray leading,
+                         const QString& parserTrouble)
+    : m_path(path), m_file(std::move(file)), m_bytes(GMIME_STREAM_FS(m_file.get())->fd),
+      m_message(std::move(message)), m_leading(std::move(leading)),
       m_options(g_mime_format_options_new(), &g_mime_format_options_free),
-      m_parts(ListParts(m_message.get())) {
-    if (crlf)
+      m_parts(ListParts(m_message.get())),
+      m_structure(ReadStructure(m_message.get(), parserTrouble)) {
+    if (UsesCrLf(m_message.get()))
         g_mime_format_options_set_newline_format(m_options.get(), GMIME_NEWLINE_FORMAT_DOS);
 }
 
@@ -175,23 +204,14 @@ std::shared_ptr<Attachment> MimeMessage::AttachmentAt(int index) {
 }
 
 std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
-    const auto listed =
-        std::find_if(m_parts.attachments.begin(), m_parts.attachments.end(),
-                     [part](const ListedPart& entry) { return entry.part == part; });
-    if (listed == m_parts.attachments.end() || !GMIME_IS_MULTIPART(listed->container))
+    const auto found = m_structure.enclosing.find(part);
+    if (found == m_structure.enclosing.end())
         return std::nullopt;
-    const std::optional<ByteRange> body =
-        LocateBody(m_path, part, GMIME_MULTIPART(listed->container));
-    // A leaf's body must be where the parser found it, give or take the line
-    // break before the next delimiter; else the parser's reading holds.
-    if (body && GMIME_IS_PART(part)) {
-        GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-        GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
-        if (!stream || stream->bound_start != body->begin || stream->bound_end < body->end ||
-            stream->bound_end > body->end + 2)
-            return std::nullopt;
-    }
-    return body;
+    if (GMIME_IS_PART(part))
+        return StoredContent(m_bytes, GMIME_PART(part), found->second);
+    if (GMIME_IS_MESSAGE_PART(part))
+        return StoredMessage(m_bytes, GMIME_MESSAGE_PART(part), found->second);
+    return std::nullopt;
 }
 
 void MimeMessage::Remove(GMimeObject* part) {
@@ -204,7 +224,9 @@ void MimeMessage::Remove(GMimeObject* part) {
     m_parts.attachments.erase(listed);
     if (GMIME_IS_MULTIPART(container)) {
         GMimeMultipart* multipart = GMIME_MULTIPART(container);
-        NoteCut(LocatePart(m_path, part, multipart));
+        const auto found = m_structure.enclosing.find(part);
+        NoteCut(found == m_structure.enclosing.end() ? std::nullopt
+                                                     : LocatePart(m_bytes, part, found->second));
         g_mime_multipart_remove(multipart, part);
         if (g_mime_multipart_get_count(multipart) == 0) {
             g_mime_multipart_add(multipart, EmptyTextBody().get());
@@ -230,29 +252,43 @@ void MimeMessage::NoteCut(const std::optional<ByteRange>& cut) {
     m_cuts.insert(later, *cut);
 }
 
-std::shared_ptr<MimeMessage> MimeMessage::WriteTo(int fd, const QString& path) const {
+std::shared_ptr<MimeMessage> MimeMessage::WriteVerified(int fd, const QString& path) const {
+    if (!Ambiguity().isEmpty())
+        throw MailStoreError(QStringLiteral("The structure of the message %1 is ambiguous: %2.")
+                                 .arg(m_path, Ambiguity()),
+                             MailStoreError::Kind::StructureAmbiguous);
+    const QByteArrayList expected = Outline();
     if (m_onlyCuts) {
-        CopyWithout(m_path, m_cuts, fd);
-        try {
-            std::shared_ptr<MimeMessage> written = Parse(path);
-            if (written->Outline() == Outline())
-                return written;
-        } catch (const MailStoreError&) {
-        }
+        CopyWithout(m_bytes, m_cuts, fd);
+        if (std::shared_ptr<MimeMessage> written = ReadBack(path);
+            written && written->Outline() == expected)
+            return written;
         // The cut did not give the message the parser sees: start again.
         if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
             throw MailStoreError(
                 QStringLiteral("The message could not be written: %1").arg(SystemError()));
     }
     WriteSerialisedTo(fd);
-    return nullptr;
+    if (std::shared_ptr<MimeMessage> written = ReadBack(path);
+        written && written->Outline() == expected)
+        return written;
+    throw MailStoreError(
+        QStringLiteral("The message %1 could not be changed safely: without its attachment it "
+                       "would not read back as it was.")
+            .arg(m_path),
+        MailStoreError::Kind::NotChangedSafely);
 }
 
-QStringList MimeMessage::Outline() const {
-    QStringList outline{TypeOf(m_parts.textBody), TypeOf(m_parts.htmlBody)};
-    for (const ListedPart& listed : m_parts.attachments)
-        outline << TypeOf(listed.part) + QLatin1Char(' ') + PartFileName(listed.part);
-    return outline;
+std::shared_ptr<MimeMessage> MimeMessage::ReadBack(const QString& path) const {
+    try {
+        return Parse(path);
+    } catch (const MailStoreError&) {
+        return nullptr;
+    }
+}
+
+QByteArrayList MimeMessage::Outline() const {
+    return MessageOutline(m_message.get(), m_structure, m_file.get());
 }
 
 void MimeMessage::WriteSerialisedTo(int fd) const {

@@ -2,6 +2,8 @@
 
 #include "AttachmentRule.h"
 #include "GObjectRef.h"
+#include "MessageBytes.h"
+#include "MessageStructure.h"
 #include "PartSplice.h"
 
 #include "mailstore/GMime.h"
@@ -40,42 +42,50 @@ public:
     // empty text body so that the message stays valid MIME.
     void Remove(GMimeObject* part);
 
-    // Where a listed part's body stands in the file the message was read
-    // from, when it can be located exactly.
+    // Where a listed part's content (a leaf's, or an attached message whole)
+    // stands in the file the message was read from, when it can be located
+    // exactly; substreams of File() read it.
     std::optional<ByteRange> StoredBody(GMimeObject* part) const;
+    GMimeStream* File() const { return m_file.get(); }
     const QString& Path() const { return m_path; }
 
+    // Why mail readers could split this message differently; empty when
+    // they cannot. Such a message is never rewritten.
+    const QString& Ambiguity() const { return m_structure.ambiguity; }
     bool IsChanged() const { return m_changed; }
-    // Writes the changed message to fd, the new file at path: the file it
-    // came from without the bytes of the removed parts, so that everything
-    // else stays byte for byte, when those parts can be located exactly and
-    // the result reads back as this message; else as GMime serialises it.
-    // Returns the new file as read back, when it was read back. Throws
-    // MailStoreError on a write error.
-    std::shared_ptr<MimeMessage> WriteTo(int fd, const QString& path) const;
+    // Writes the changed message to fd, the new file at path, and reads it
+    // back: the file it came from without the bytes of the removed parts, so
+    // that everything else stays byte for byte, else as GMime serialises it.
+    // Either must read back as this message without the removed parts, every
+    // header and kept part the same, or it is refused. Returns the new file
+    // as read back. Throws MailStoreError: StructureAmbiguous before anything
+    // is written, NotChangedSafely when no form passes the check, Failed on
+    // a write error.
+    std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path) const;
     // The file was renamed; its contents are still read through the same
     // open file.
     void Moved(const QString& path) { m_path = path; }
     GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
 
 private:
-    MimeMessage(const QString& path, GObjectRef<GMimeMessage> message, bool crlf,
-                QByteArray leading);
+    MimeMessage(const QString& path, GObjectRef<GMimeStream> file, GObjectRef<GMimeMessage> message,
+                QByteArray leading, const QString& parserTrouble);
 
     void NoteCut(const std::optional<ByteRange>& cut);
     // Serialised by GMime, in the line endings of the file's first header.
     void WriteSerialisedTo(int fd) const;
-    // The message's shape as a reader sees it: the bodies and the attachments
-    // with their types and names. Sizes are left out on purpose: GMime reads
-    // a part's last line break differently depending on the next delimiter.
-    QStringList Outline() const;
+    QByteArrayList Outline() const;
+    std::shared_ptr<MimeMessage> ReadBack(const QString& path) const;
 
     QString m_path;
+    GObjectRef<GMimeStream> m_file;
+    MessageBytes m_bytes;
     GObjectRef<GMimeMessage> m_message;
     // Blank lines before the first header, kept so a rewrite changes nothing else.
     QByteArray m_leading;
     std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> m_options;
     PartListing m_parts;
+    MessageStructure m_structure;
     bool m_changed = false;
     // The removed parts' bytes, in file order, while every change so far is
     // such a cut.

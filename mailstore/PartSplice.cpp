@@ -2,142 +2,213 @@
 
 #include "MailStoreError.h"
 
-#include <QFile>
-#include <QRegularExpression>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <unistd.h>
 
 namespace {
 
-constexpr qint64 Chunk = 1 << 20;
+constexpr qint64 CopyChunk = 1 << 20;
+// Blanks GMime lets stand after a delimiter; a line longer than this is not
+// taken for one.
+constexpr qint64 MostPadding = 1024;
 
-QString SystemError() {
-    return QString::fromLocal8Bit(std::strerror(errno));
+enum class DelimiterKind { None, Part, Close };
+
+bool OnlyPadding(const QByteArray& rest) {
+    return std::all_of(rest.begin(), rest.end(),
+                       [](char c) { return c == ' ' || c == '\t' || c == '\r'; });
 }
 
-QByteArray ReadAt(QFile& file, qint64 at, qint64 length) {
-    if (length <= 0 || !file.seek(at))
-        return {};
-    return file.read(length);
+// The delimiter line of boundary that starts at `at`, if it is one.
+DelimiterKind DelimiterAt(const MessageBytes& bytes, qint64 at, const QByteArray& boundary) {
+    const QByteArray dash = "--" + boundary;
+    QByteArray line = bytes.Read(at, dash.size() + 2 + MostPadding);
+    const qsizetype lineBreak = line.indexOf('\n');
+    if (lineBreak >= 0)
+        line.truncate(lineBreak);
+    else if (line.size() > dash.size() + 2 + MostPadding - 1)
+        return DelimiterKind::None;
+    if (!line.startsWith(dash))
+        return DelimiterKind::None;
+    const QByteArray rest = line.mid(dash.size());
+    if (OnlyPadding(rest))
+        return DelimiterKind::Part;
+    if (rest.startsWith("--") && OnlyPadding(rest.mid(2)))
+        return DelimiterKind::Close;
+    return DelimiterKind::None;
 }
 
-bool EndsDelimiterLine(const QByteArray& text, qsizetype at) {
-    while (at < text.size() && (text[at] == ' ' || text[at] == '\t'))
-        ++at;
-    return at == text.size() || text[at] == '\n' || text[at] == '\r' || text.mid(at, 2) == "--";
-}
-
-// The start of the delimiter line that ends just before the part's headers.
-std::optional<qint64> DelimiterBefore(QFile& file, qint64 headers, const QByteArray& dashBoundary) {
-    const qint64 base = qMax<qint64>(0, headers - dashBoundary.size() - 200);
-    const QByteArray before = ReadAt(file, base, headers - base);
-    const qsizetype at = before.lastIndexOf(dashBoundary);
-    if (at < 0 || (base + at > 0 && (at == 0 || before[at - 1] != '\n')))
-        return std::nullopt;
-    // Only transport padding and the line break may stand between the
-    // delimiter and the part's first header.
-    const QByteArray rest = before.mid(at + dashBoundary.size()).trimmed();
-    if (!rest.isEmpty())
-        return std::nullopt;
-    return base + at;
-}
-
-// The start of the next delimiter line of the same multipart after `from`.
-std::optional<qint64> DelimiterAfter(QFile& file, qint64 from, const QByteArray& dashBoundary) {
-    const QByteArray needle = '\n' + dashBoundary;
-    for (qint64 at = from;; at += Chunk) {
-        const QByteArray window = ReadAt(file, at, Chunk + needle.size() + 256);
-        for (qsizetype hit = window.indexOf(needle); hit >= 0 && hit < Chunk;
-             hit = window.indexOf(needle, hit + 1)) {
-            if (EndsDelimiterLine(window, hit + needle.size()))
-                return at + hit + 1;
-        }
-        if (window.size() <= Chunk)
-            return std::nullopt;
+// Which of the boundaries, nearest first, delimits at `at`: -1 for none.
+int DelimitingBoundary(const MessageBytes& bytes, qint64 at, const QByteArrayList& boundaries) {
+    for (int i = 0; i < boundaries.size(); ++i) {
+        if (DelimiterAt(bytes, at, boundaries[i]) != DelimiterKind::None)
+            return i;
     }
+    return -1;
 }
 
-qint64 ContentEnd(GMimeObject* part) {
-    if (!GMIME_IS_PART(part))
-        return -1;
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
-    GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
-    return stream ? stream->bound_end : -1;
+// The line break before a delimiter line belongs to the delimiter.
+qint64 BeforeLineBreak(const MessageBytes& bytes, qint64 delimiter, qint64 floor) {
+    qint64 end = delimiter - 1;
+    if (end > floor && bytes.Read(end - 1, 1) == "\r")
+        --end;
+    return std::max(floor, end);
+}
+
+qint64 FirstHeaderOffset(GMimeObject* object) {
+    GMimeHeaderList* headers = g_mime_object_get_header_list(object);
+    qint64 first = -1;
+    for (int i = 0; headers && i < g_mime_header_list_get_count(headers); ++i) {
+        const qint64 offset =
+            g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, i));
+        if (offset >= 0 && (first < 0 || offset < first))
+            first = offset;
+    }
+    return first;
+}
+
+// GMime keeps a message's Content- headers with its body, not with the
+// message, and either may come first in the file.
+qint64 FirstMessageHeaderOffset(GMimeMessage* message) {
+    const qint64 own = FirstHeaderOffset(GMIME_OBJECT(message));
+    GMimeObject* body = g_mime_message_get_mime_part(message);
+    const qint64 bodyFirst = body ? FirstHeaderOffset(body) : -1;
+    return own < 0 ? bodyFirst : bodyFirst < 0 ? own : std::min(own, bodyFirst);
+}
+
+GMimeStream* ContentStream(GMimePart* part) {
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    return content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+}
+
+// The last offset GMime reported inside the part: its headers, its
+// content, and those of everything in it.
+qint64 LastKnownOffset(GMimeObject* object) {
+    qint64 last = FirstHeaderOffset(object);
+    if (GMIME_IS_PART(object)) {
+        if (GMimeStream* stream = ContentStream(GMIME_PART(object)))
+            last = std::max<qint64>(last, stream->bound_end);
+    } else if (GMIME_IS_MULTIPART(object)) {
+        GMimeMultipart* multipart = GMIME_MULTIPART(object);
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
+            last = std::max(last, LastKnownOffset(g_mime_multipart_get_part(multipart, i)));
+    } else if (GMIME_IS_MESSAGE_PART(object)) {
+        if (GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(object))) {
+            last = std::max(last, FirstMessageHeaderOffset(inner));
+            if (GMimeObject* body = g_mime_message_get_mime_part(inner))
+                last = std::max(last, LastKnownOffset(body));
+        }
+    }
+    return last;
+}
+
+// The first delimiter line of the nearest boundary at or after `from`; nothing
+// when a delimiter of an outer boundary comes first (the nearest multipart was
+// never closed) or the file ends. `within` caps how far it may be.
+std::optional<qint64> NextDelimiter(const MessageBytes& bytes, qint64 from,
+                                    const QByteArrayList& boundaries, qint64 within) {
+    qint64 line = from;
+    if (line > 0 && bytes.Read(line - 1, 1) != "\n")
+        line = bytes.NextLineStart(line);
+    while (line >= 0 && line <= within) {
+        const int boundary = DelimitingBoundary(bytes, line, boundaries);
+        if (boundary == 0)
+            return line;
+        if (boundary > 0)
+            return std::nullopt;
+        line = bytes.NextLineStart(line);
+    }
+    return std::nullopt;
+}
+
+// Where the delimiter line after the part starts.
+std::optional<qint64> PartEnd(const MessageBytes& bytes, GMimeObject* part,
+                              const QByteArrayList& boundaries) {
+    if (boundaries.isEmpty())
+        return std::nullopt;
+    if (GMIME_IS_PART(part)) {
+        GMimeStream* stream = ContentStream(GMIME_PART(part));
+        if (!stream || stream->bound_end < 0)
+            return std::nullopt;
+        // GMime ends a leaf's content at most a line break before it.
+        return NextDelimiter(bytes, stream->bound_end, boundaries, stream->bound_end + 2);
+    }
+    const qint64 last = LastKnownOffset(part);
+    if (last < 0)
+        return std::nullopt;
+    return NextDelimiter(bytes, last, boundaries, bytes.Size());
 }
 
 } // namespace
 
-std::optional<ByteRange> LocatePart(const QString& path, GMimeObject* part,
-                                    GMimeMultipart* container) {
-    const char* boundary = g_mime_multipart_get_boundary(container);
-    GMimeHeaderList* headers = g_mime_object_get_header_list(part);
-    if (!boundary || !*boundary || g_mime_header_list_get_count(headers) == 0)
+std::optional<ByteRange> StoredContent(const MessageBytes& bytes, GMimePart* part,
+                                       const QByteArrayList& boundaries) {
+    GMimeStream* stream = ContentStream(part);
+    if (!stream || stream->bound_start < 0)
         return std::nullopt;
-    const qint64 headerOffset =
-        g_mime_header_get_offset(g_mime_header_list_get_header_at(headers, 0));
-    if (headerOffset < 0)
+    if (boundaries.isEmpty())
+        return stream->bound_end < 0
+                   ? std::nullopt
+                   : std::optional(ByteRange{stream->bound_start, stream->bound_end});
+    const std::optional<qint64> end = PartEnd(bytes, GMIME_OBJECT(part), boundaries);
+    if (!end || *end < stream->bound_start)
         return std::nullopt;
-    const qint64 headerStart = headerOffset;
-    const QByteArray dashBoundary = QByteArray("--") + boundary;
-
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    const std::optional<qint64> begin = DelimiterBefore(file, headerStart, dashBoundary);
-    // A leaf's content ends right before the line break of the next
-    // delimiter; an attached message is searched from its headers on.
-    const qint64 contentEnd = ContentEnd(part);
-    const qint64 searchFrom = contentEnd >= 0 ? qMax(headerStart, contentEnd - 2) : headerStart;
-    const std::optional<qint64> end = DelimiterAfter(file, searchFrom, dashBoundary);
-    if (!begin || !end || *end <= headerStart)
-        return std::nullopt;
-    return ByteRange{*begin, *end};
+    return ByteRange{stream->bound_start, BeforeLineBreak(bytes, *end, stream->bound_start)};
 }
 
-std::optional<ByteRange> LocateBody(const QString& path, GMimeObject* part,
-                                    GMimeMultipart* container) {
-    const std::optional<ByteRange> whole = LocatePart(path, part, container);
-    if (!whole)
+std::optional<ByteRange> StoredMessage(const MessageBytes& bytes, GMimeMessagePart* part,
+                                       const QByteArrayList& boundaries) {
+    GMimeMessage* inner = g_mime_message_part_get_message(part);
+    const qint64 begin = inner ? FirstMessageHeaderOffset(inner) : -1;
+    if (begin < 0)
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    const std::optional<qint64> end = PartEnd(bytes, GMIME_OBJECT(part), boundaries);
+    if (!end || *end < begin)
         return std::nullopt;
-    // The header block ends at the first empty line; a header block holds
-    // none, so the first one after the delimiter line is it.
-    const QByteArray head =
-        ReadAt(file, whole->begin, qMin<qint64>(whole->end - whole->begin, Chunk));
-    static const QRegularExpression emptyLine(QStringLiteral("\\n\\r?\\n"));
-    const qsizetype blank = emptyLine.match(QString::fromLatin1(head)).capturedEnd();
-    if (blank < 0)
-        return std::nullopt;
-    qint64 end = whole->end - 1;
-    if (end > whole->begin && ReadAt(file, end - 1, 1) == "\r")
-        --end;
-    const qint64 begin = whole->begin + blank;
-    return ByteRange{begin, qMax(begin, end)};
+    return ByteRange{begin, BeforeLineBreak(bytes, *end, begin)};
 }
 
-void CopyWithout(const QString& path, const std::vector<ByteRange>& cuts, int fd) {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw MailStoreError(
-            QStringLiteral("The message %1 cannot be read: %2").arg(path, file.errorString()));
+std::optional<ByteRange> LocatePart(const MessageBytes& bytes, GMimeObject* part,
+                                    const QByteArrayList& boundaries) {
+    const qint64 headers = FirstHeaderOffset(part);
+    if (boundaries.isEmpty() || headers < 1)
+        return std::nullopt;
+    // The line that ends right before the headers must be the delimiter.
+    const qint64 reach = boundaries.first().size() + 2 + MostPadding;
+    const qint64 from = std::max<qint64>(0, headers - reach);
+    const QByteArray before = bytes.Read(from, headers - from);
+    if (!before.endsWith('\n'))
+        return std::nullopt;
+    const qsizetype previousBreak = before.lastIndexOf('\n', before.size() - 2);
+    if (previousBreak < 0 && from > 0)
+        return std::nullopt;
+    const qint64 begin = from + previousBreak + 1;
+    if (DelimiterAt(bytes, begin, boundaries.first()) != DelimiterKind::Part)
+        return std::nullopt;
+    const std::optional<qint64> end = PartEnd(bytes, part, boundaries);
+    if (!end || *end <= headers)
+        return std::nullopt;
+    return ByteRange{begin, *end};
+}
+
+void CopyWithout(const MessageBytes& bytes, const std::vector<ByteRange>& cuts, int fd) {
     auto copy = [&](qint64 from, qint64 to) {
-        if (!file.seek(from))
-            throw MailStoreError(QStringLiteral("The message %1 cannot be read.").arg(path));
         for (qint64 at = from; at < to;) {
-            const QByteArray bytes = file.read(qMin(Chunk, to - at));
-            if (bytes.isEmpty())
-                throw MailStoreError(QStringLiteral("The message %1 ended early.").arg(path));
-            for (qsizetype done = 0; done < bytes.size();) {
-                const ssize_t written = ::write(fd, bytes.constData() + done, bytes.size() - done);
+            const QByteArray chunk = bytes.Read(at, std::min(CopyChunk, to - at));
+            if (chunk.isEmpty())
+                throw MailStoreError(QStringLiteral("The message ended early."));
+            for (qsizetype done = 0; done < chunk.size();) {
+                const ssize_t written = ::write(fd, chunk.constData() + done, chunk.size() - done);
+                if (written < 0 && errno == EINTR)
+                    continue;
                 if (written < 0)
-                    throw MailStoreError(
-                        QStringLiteral("The message could not be written: %1").arg(SystemError()));
+                    throw MailStoreError(QStringLiteral("The message could not be written: %1")
+                                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
                 done += written;
             }
-            at += bytes.size();
+            at += chunk.size();
         }
     };
     qint64 at = 0;
@@ -145,5 +216,5 @@ void CopyWithout(const QString& path, const std::vector<ByteRange>& cuts, int fd
         copy(at, cut.begin);
         at = cut.end;
     }
-    copy(at, file.size());
+    copy(at, bytes.Size());
 }

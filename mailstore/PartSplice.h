@@ -1,30 +1,43 @@
 #pragma once
 
+#include "MessageBytes.h"
+
 #include "mailstore/GMime.h"
 
-#include <QString>
+#include <QByteArrayList>
 #include <optional>
 #include <vector>
 
-// A removed part's bytes in the message file: from the start of the
-// delimiter line before it to the start of the delimiter line after it, so
-// that cutting them leaves the neighbouring parts byte for byte as they were.
+// A stretch of the message file: [begin, end).
 struct ByteRange {
     qint64 begin;
     qint64 end;
 };
 
-// Where the part lies in the file that the message was parsed from, by the
-// parser's offsets into that file. Nothing when the part cannot be located
-// exactly, for example in a multipart without its closing delimiter.
-std::optional<ByteRange> LocatePart(const QString& path, GMimeObject* part,
-                                    GMimeMultipart* container);
+// Every place here starts from where GMime's parse found a part (its first
+// header, its content's bounds) and only confirms, at that very place, the
+// delimiter line GMime must have seen there, by GMime's own rule: "--" and the
+// boundary, "--" for the close delimiter, then nothing but blanks. The
+// boundaries are those of the multiparts around the part, nearest first.
 
-// The part's body as it stands in the file: from after its header block to
-// the line break before the next delimiter, which belongs to the delimiter.
-std::optional<ByteRange> LocateBody(const QString& path, GMimeObject* part,
-                                    GMimeMultipart* container);
+// A leaf's content as it stands in the file: from where GMime found it to the
+// line break that belongs to the delimiter after it. GMime's own end moves by
+// a byte with that delimiter's line ending, this one does not. Nothing when
+// the delimiter is not where GMime ended the content.
+std::optional<ByteRange> StoredContent(const MessageBytes& bytes, GMimePart* part,
+                                       const QByteArrayList& boundaries);
 
-// Copies the file to fd without the cuts (sorted, not overlapping); throws
-// MailStoreError on a read or write error.
-void CopyWithout(const QString& path, const std::vector<ByteRange>& cuts, int fd);
+// An attached message as it stands in the file, from its first header to the
+// line break before the delimiter after it.
+std::optional<ByteRange> StoredMessage(const MessageBytes& bytes, GMimeMessagePart* part,
+                                       const QByteArrayList& boundaries);
+
+// A part of a multipart with the delimiter line before it, up to the start of
+// the next delimiter line of that multipart: cutting it leaves every other
+// byte where it was.
+std::optional<ByteRange> LocatePart(const MessageBytes& bytes, GMimeObject* part,
+                                    const QByteArrayList& boundaries);
+
+// Copies the file to fd without the cuts (sorted, not overlapping) in large
+// reads; throws MailStoreError on a read or write error.
+void CopyWithout(const MessageBytes& bytes, const std::vector<ByteRange>& cuts, int fd);

@@ -82,7 +82,7 @@ QString MaildirMessage::WriteToTmp(const QString& folder,
         throw MailStoreError(
             QStringLiteral("The file %1 cannot be created: %2").arg(tmpPath, SystemError(errno)));
     try {
-        readBack = m_message->WriteTo(fd, tmpPath);
+        readBack = m_message->WriteVerified(fd, tmpPath);
         const struct timespec times[2] = {old.st_atim, old.st_mtim};
         if (::fsync(fd) != 0 || ::futimens(fd, times) != 0)
             throw MailStoreError(QStringLiteral("The file %1 could not be stored: %2")
@@ -121,9 +121,8 @@ void MaildirMessage::Save() {
     const QString oldPath = m_path;
     m_path = newPath;
     m_items->Rebind(m_index, newPath);
-    if (readBack)
-        readBack->Moved(newPath);
-    m_message = readBack ? readBack : MimeMessage::Parse(newPath);
+    readBack->Moved(newPath);
+    m_message = readBack;
     if (::unlink(QFile::encodeName(oldPath).constData()) != 0)
         throw MailStoreError(
             QStringLiteral("The old copy %1 of the message could not be removed: %2")

@@ -245,10 +245,10 @@ void tst_MaildirStore::removingKeepsEveryOtherByte_data() {
         << QByteArrayList{head, body, binary, close} << dropped << "keep.bin";
     QTest::newRow("nested multipart")
         << QByteArrayList{head, body,
-                          "\n--XX\nContent-Type: multipart/related; boundary=\"XX2\"\n\n"
-                          "--XX2\nContent-Type: text/html\n\n<p>x</p>",
-                          "\n--XX2--\n", close}
-        << QByteArray("\n--XX2\nContent-Type: image/png; name=\"p.png\"\n\niVBO") << "";
+                          "\n--XX\nContent-Type: multipart/related; boundary=\"YY\"\n\n"
+                          "--YY\nContent-Type: text/html\n\n<p>x</p>",
+                          "\n--YY--\n", close}
+        << QByteArray("\n--YY\nContent-Type: image/png; name=\"p.png\"\n\niVBO") << "";
 }
 
 void tst_MaildirStore::removingKeepsEveryOtherByte() {

@@ -60,14 +60,26 @@ const QHash<QString, QString> ListedDifferently = {
     {"mime4j-weird-boundary.eml", "boundary with unusual characters"},
 };
 
-// No close delimiter: the rewritten message closes the multipart, and the
-// line break before the new delimiter joins the last body line. In
-// rubymail-japanese_attachment the body's bytes stay as they were, but the
-// close delimiter now ends the file without a line break, and GMime then
-// reads the CR before it as part of the body.
-const QStringList BodyGainsLineBreak = {
-    "flanker-enclosed-broken.eml", "mimekit-missing-multipart-end-boundary.eml",
-    "mimetools-jt-0498.eml", "rubymail-japanese_attachment.eml"};
+using Kind = MailStoreError::Kind;
+
+// Messages that are left byte for byte as they are, and why. Readers split
+// the ambiguous ones differently; the others lose a kept part's last line
+// break once the part before a missing close delimiter is cut away.
+const QHash<QString, Kind> LeftAsTheyAre = {
+    {"cpython-msg_15.eml", Kind::StructureAmbiguous},
+    {"mime4j-boundary-name-clash.eml", Kind::StructureAmbiguous},
+    {"rubymail-email_with_similar_boundaries.eml", Kind::StructureAmbiguous},
+    {"mimetools-double-content-disposition.eml", Kind::StructureAmbiguous},
+    {"mimetools-double-content-type.eml", Kind::StructureAmbiguous},
+    {"flanker-enclosed-broken.eml", Kind::NotChangedSafely},
+    {"mimekit-missing-multipart-end-boundary.eml", Kind::NotChangedSafely},
+    {"mimetools-jt-0498.eml", Kind::NotChangedSafely},
+};
+
+// The body's bytes stay as they were, but the close delimiter now ends the
+// file without a line break, and GMime then reads the CR before it as part of
+// the body.
+const QStringList BodyGainsLineBreak = {"rubymail-japanese_attachment.eml"};
 
 // GMime reads no message from this one: there is no header at all.
 const QStringList Unreadable = {
@@ -213,9 +225,21 @@ void tst_MimeCorpus::Check(const QString& file) {
         QCOMPARE(listed, reference);
     }
 
+    const QByteArray original = ReadFile(OnlyFile(cur));
     while (item->AttachmentCount() > 0)
         item->AttachmentAt(1)->Delete();
     item->SetSubject(item->Subject());
+    if (LeftAsTheyAre.contains(file)) {
+        try {
+            item->Save();
+            QFAIL("a message readers disagree on, or that cannot be cut, was changed");
+        } catch (const MailStoreError& error) {
+            QCOMPARE(error.kind(), LeftAsTheyAre[file]);
+        }
+        QCOMPARE(ReadFile(OnlyFile(cur)), original);
+        QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+        return;
+    }
     item->Save();
 
     const QString stored = OnlyFile(cur);

@@ -1,0 +1,50 @@
+#include "DecodedContent.h"
+
+#include "GObjectRef.h"
+
+#include <vector>
+
+namespace {
+
+constexpr size_t ReadChunk = 1 << 20;
+
+bool IsEncoded(GMimeContentEncoding encoding) {
+    return encoding == GMIME_CONTENT_ENCODING_BASE64 ||
+           encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE ||
+           encoding == GMIME_CONTENT_ENCODING_UUENCODE;
+}
+
+} // namespace
+
+bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteSink& sink) {
+    if (g_mime_stream_reset(source) != 0)
+        return false;
+    const auto decoder =
+        IsEncoded(encoding)
+            ? GObjectRef<GMimeFilter>::adopt(g_mime_filter_basic_new(encoding, FALSE))
+            : GObjectRef<GMimeFilter>();
+    std::vector<char> buffer(ReadChunk);
+    for (;;) {
+        // A bounded stream refuses reads at its end rather than return 0.
+        const ssize_t read = g_mime_stream_eos(source)
+                                 ? 0
+                                 : g_mime_stream_read(source, buffer.data(), buffer.size());
+        if (read < 0)
+            return false;
+        char* out = buffer.data();
+        size_t length = static_cast<size_t>(read);
+        size_t prespace = 0;
+        if (decoder) {
+            if (read > 0)
+                g_mime_filter_filter(decoder.get(), buffer.data(), length, 0, &out, &length,
+                                     &prespace);
+            else
+                g_mime_filter_complete(decoder.get(), buffer.data(), 0, 0, &out, &length,
+                                       &prespace);
+        }
+        if (length > 0 && !sink(out, length))
+            return false;
+        if (read == 0)
+            return true;
+    }
+}

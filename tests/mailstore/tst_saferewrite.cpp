@@ -1,0 +1,140 @@
+#include "MaildirFixture.h"
+#include "mailstore/FolderCollection.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/maildir/MaildirFolder.h"
+#include "mailstore/maildir/MaildirTree.h"
+
+#include <QDir>
+#include <QFile>
+#include <QtTest>
+
+namespace {
+
+using Kind = MailStoreError::Kind;
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QString OnlyFile(const QString& dir) {
+    const QStringList files = QDir(dir).entryList(QDir::Files);
+    return files.size() == 1 ? QDir(dir).absoluteFilePath(files.first()) : QString();
+}
+
+const QByteArray Head = "From: a@example.org\nSubject: hostile\nMIME-Version: 1.0\n";
+
+} // namespace
+
+// Legal mail that readers split differently, or that cannot be cut cleanly,
+// with one attachment removed: the message either loses exactly that
+// attachment's bytes or stays byte for byte as it was, and says why.
+class tst_SafeRewrite : public QObject {
+    Q_OBJECT
+
+private slots:
+    void removeOneAttachment_data();
+    void removeOneAttachment();
+};
+
+void tst_SafeRewrite::removeOneAttachment_data() {
+    QTest::addColumn<QByteArrayList>("pieces");
+    QTest::addColumn<int>("removedPiece");
+    QTest::addColumn<QString>("removed");
+    QTest::addColumn<int>("refusal");
+    const int changed = -1;
+
+    QTest::newRow("attached message reuses the outer boundary")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
+                                 "--B\nContent-Type: text/plain\n\nouter body\n",
+                          "--B\nContent-Type: message/rfc822\n\n"
+                          "Subject: inner\nContent-Type: multipart/mixed; boundary=\"B\"\n\n"
+                          "--B\nContent-Type: text/plain\n\ninner text\n"
+                          "--B\nContent-Type: application/pdf; name=\"in.pdf\"\n\n%PDF\n--B--\n",
+                          "--B\nContent-Type: application/zip; name=\"z.zip\"\n\nPK\n--B--\n"}
+        << 2 << "z.zip" << int(Kind::StructureAmbiguous);
+    QTest::newRow("sibling reuses the boundary of a multipart left open")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"OUT\"\n\n",
+                          "--OUT\nContent-Type: multipart/alternative; boundary=\"IN\"\n\n"
+                          "--IN\nContent-Type: text/plain\n\nFIRST BODY\n",
+                          "--OUT\nContent-Type: multipart/mixed; boundary=\"IN\"\n\n"
+                          "--IN\nContent-Type: text/plain\n\nSECOND BODY that must survive\n"
+                          "--IN\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\n--IN--\n",
+                          "--OUT--\n"}
+        << 2 << "a.pdf" << int(Kind::StructureAmbiguous);
+    QTest::newRow("close delimiter look-alike in a forwarded message")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"BOUNDARY\"\n\n"
+                                 "--BOUNDARY\nContent-Type: text/plain\n\nbody\n",
+                          "--BOUNDARY\nContent-Type: message/rfc822\n\nSubject: fwd\n\n"
+                          "--BOUNDARY--not really the end\nforwarded text\n",
+                          "--BOUNDARY\nContent-Type: text/plain\n\nSECOND BODY that must survive\n"
+                          "--BOUNDARY--\n"}
+        << 1 << "fwd.eml" << changed;
+    QTest::newRow("delimiter followed by blanks, mixed line endings")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
+                                 "--B\nContent-Type: text/plain\n\nbody\r\n",
+                          "--B \t\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\n%PDF\n",
+                          "--B\nContent-Type: text/plain; name=\"k.txt\"\n"
+                          "Content-Transfer-Encoding: 8bit\n\nkept\r\nlines\r\n--B--\n"}
+        << 1 << "a.pdf" << changed;
+    QTest::newRow("8bit CR LF part before an open last part")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"B\"\n\n",
+                          "--B\nContent-Type: text/plain\nContent-Transfer-Encoding: 8bit\n\n"
+                          "kept\r\nwith CR LF\r\n",
+                          "--B\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\n"}
+        << 2 << "a.pdf" << int(Kind::NotChangedSafely);
+    QTest::newRow("prefix of the enclosing boundary")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"X\"\n\n",
+                          "--X\nContent-Type: multipart/alternative; boundary=\"X1\"\n\n"
+                          "--X1\nContent-Type: text/plain\n\nt\n--X1--\n",
+                          "--X\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\n--X--\n"}
+        << 2 << "a.pdf" << int(Kind::StructureAmbiguous);
+    QTest::newRow("conflicting content types")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
+                                 "--B\nContent-Type: text/plain\n\nbody\n",
+                          "--B\nContent-Type: application/pdf; name=\"a.pdf\"\n"
+                          "Content-Type: text/html\n\n%PDF\n",
+                          "--B\nContent-Type: application/zip; name=\"z.zip\"\n\nPK\n--B--\n"}
+        << 2 << "z.zip" << int(Kind::StructureAmbiguous);
+}
+
+void tst_SafeRewrite::removeOneAttachment() {
+    QFETCH(QByteArrayList, pieces);
+    QFETCH(int, removedPiece);
+    QFETCH(QString, removed);
+    QFETCH(int, refusal);
+    MaildirFixture fixture;
+    const QByteArray original = pieces.join();
+    fixture.addMessage(QString(), original);
+    const QString cur = fixture.root() + QStringLiteral("/cur");
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(1);
+    bool found = false;
+    for (int i = 1; i <= item->AttachmentCount() && !found; ++i) {
+        const auto attachment = item->AttachmentAt(i);
+        if (attachment->FileName() == removed) {
+            attachment->Delete();
+            found = true;
+        }
+    }
+    QVERIFY2(found, qPrintable(removed));
+
+    if (refusal >= 0) {
+        try {
+            item->Save();
+            QFAIL("the message was changed");
+        } catch (const MailStoreError& error) {
+            QCOMPARE(int(error.kind()), refusal);
+        }
+        QCOMPARE(ReadFile(OnlyFile(cur)), original);
+    } else {
+        item->Save();
+        QByteArrayList kept = pieces;
+        kept.removeAt(removedPiece);
+        QCOMPARE(ReadFile(OnlyFile(cur)), kept.join());
+    }
+    QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+}
+
+QTEST_MAIN(tst_SafeRewrite)
+#include "tst_saferewrite.moc"

@@ -1,5 +1,5 @@
 #include "mailstore/StoreOptions.h"
-#include "shell/Module1.h"
+#include "shell/DesktopSeams.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>

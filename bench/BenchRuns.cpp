@@ -5,7 +5,7 @@
 #include "mailstore/StoreOptions.h"
 #include "processing/BatchRunWindow.h"
 #include "processing/ProcessAllAttachments.h"
-#include "shell/Module1.h"
+#include "shell/DesktopSeams.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -56,6 +56,10 @@ public:
     QString SaveFolderText() const override { return m_saveFolder; }
     QString FolderToManageText() const override { return FolderPath; }
     bool LogSavesTicked() const override { return false; }
+    QString LogFile() const override { return QString(); }
+    void Tell(const QString& text) override {
+        std::fprintf(stderr, "shown: %s\n", qPrintable(text));
+    }
 
 private:
     BenchMethod m_method;

@@ -36,7 +36,8 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
                 ++kept;
                 continue;
             }
-            if (!LogAttachmentSave(window.LogSavesTicked(), fileName, folderText))
+            if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName,
+                                   folderText))
                 return MessageEnd::StopRun;
         }
 
@@ -91,7 +92,7 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
             // A message that cannot be read is counted as checked and left alone.
         }
         if (outcome == MessageOutcome::StopRun) {
-            failures.Report();
+            failures.Report(window);
             return;
         }
         if (outcome == MessageOutcome::Processed)
@@ -103,9 +104,9 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
         if (!window.ProcessingActive()) {
             window.ShowCount(QString());
             window.LetEventsRun();
-            failures.Report();
+            failures.Report(window);
             return;
         }
     }
-    failures.Report();
+    failures.Report(window);
 }

@@ -1,6 +1,7 @@
 #include "PromptForEachAttachment.h"
 
 #include "DateRange.h"
+#include "DateTexts.h"
 #include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
@@ -8,8 +9,6 @@
 #include "StoreChange.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
-#include "shell/DateTexts.h"
-#include "shell/Module1.h"
 
 #include <QLocale>
 
@@ -68,7 +67,7 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
         failures.Add(error.description());
         return SaveEnd::Kept;
     }
-    if (!LogAttachmentSave(window.LogSavesTicked(), fileName, folder))
+    if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName, folder))
         return SaveEnd::StopRun;
     return Remove(item, attachment) ? SaveEnd::Removed : SaveEnd::Kept;
 }
@@ -185,11 +184,11 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
             // A message that cannot be read is counted as checked and left alone.
         }
         if (end == MessageEnd::StopRun) {
-            failures.Report();
+            failures.Report(window);
             return;
         }
         if (end == MessageEnd::Cancelled) {
-            failures.Report();
+            failures.Report(window);
             window.CloseWindow();
             return;
         }
@@ -199,13 +198,13 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
         ++counts.checked;
         window.ShowCount(counts.Text());
         if (!window.ProcessingActive()) {
-            failures.Report();
+            failures.Report(window);
             window.CloseWindow();
             return;
         }
         window.LetEventsRun();
     }
-    failures.Report();
-    MsgBox(QStringLiteral("All eMails have been checked!"));
+    failures.Report(window);
+    window.Tell(QStringLiteral("All eMails have been checked!"));
     window.CloseWindow();
 }

@@ -1,8 +1,9 @@
 #include "SaveFailures.h"
 
-#include "shell/Module1.h"
+#include "ProgramTexts.h"
+#include "UserNotice.h"
 
-void SaveFailures::Report() const {
+void SaveFailures::Report(UserNotice& notice) const {
     if (m_count == 0)
         return;
     const QString what =
@@ -10,5 +11,5 @@ void SaveFailures::Report() const {
             ? QStringLiteral("1 attachment could not be saved; it stays in its message.")
             : QStringLiteral("%1 attachments could not be saved; they stay in their messages.")
                   .arg(m_count);
-    MsgBox(what + NewLine + NewLine + QStringLiteral("The first reason: ") + m_firstReason);
+    notice.Tell(what + NewLine + NewLine + QStringLiteral("The first reason: ") + m_firstReason);
 }

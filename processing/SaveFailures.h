@@ -2,6 +2,8 @@
 
 #include <QString>
 
+class UserNotice;
+
 // Attachments a run could not write: they stay in their messages, and the
 // user hears once, at the end of the run, how many and the first reason.
 class SaveFailures {
@@ -10,8 +12,8 @@ public:
         if (m_count++ == 0)
             m_firstReason = reason;
     }
-    // Shows the one message when anything failed.
-    void Report() const;
+    // Tells the one message when anything failed.
+    void Report(UserNotice& notice) const;
 
 private:
     int m_count = 0;

@@ -1,7 +1,6 @@
 #include "SaveLog.h"
 
-#include "shell/Module1.h"
-#include "shell/Settings.h"
+#include "UserNotice.h"
 
 #include <QFile>
 
@@ -19,12 +18,12 @@ QByteArray LogRecord(const QString& fileName, const QString& folder) {
     return Quoted(fileName) + ',' + Quoted(folder) + "\r\n";
 }
 
-bool LogAttachmentSave(bool logSavesTicked, const QString& fileName, const QString& folder) {
+bool LogAttachmentSave(UserNotice& notice, bool logSavesTicked, const QString& logFile,
+                       const QString& fileName, const QString& folder) {
     if (!logSavesTicked)
         return true;
-    const QString logFile = ReadSetting(QStringLiteral("LogFile"), QString());
     if (logFile.isEmpty()) {
-        MsgBox(QStringLiteral("You must specify your log file.  See the File Menu."));
+        notice.Tell(QStringLiteral("You must specify your log file.  See the File Menu."));
         return false;
     }
     // Opened and closed per record so that other programs can read it between

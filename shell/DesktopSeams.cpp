@@ -1,4 +1,4 @@
-#include "Module1.h"
+#include "DesktopSeams.h"
 
 #include <QApplication>
 #include <QDesktopServices>

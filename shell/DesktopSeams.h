@@ -1,14 +1,12 @@
 #pragma once
 
+#include "processing/ProgramTexts.h"
+
 #include <QString>
 #include <functional>
 #include <optional>
 
 class QWidget;
-
-// The program's title: the main window's caption and every message box's.
-inline const QString AppTitle = QStringLiteral("Quillmere v2.10");
-inline const QString NewLine = QStringLiteral("\r\n");
 
 // Until the project has its own site and sales address.
 inline const QString WebPageLink = QStringLiteral("https://quillmere.example.org/");

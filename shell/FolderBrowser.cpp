@@ -1,9 +1,9 @@
 #include "FolderBrowser.h"
 
-#include "FolderCollection.h"
-#include "MailStoreError.h"
+#include "mailstore/FolderCollection.h"
+#include "mailstore/MailStoreError.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 
 #include <QComboBox>
 #include <QKeyEvent>

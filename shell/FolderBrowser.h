@@ -1,6 +1,6 @@
 #pragma once
 
-#include "EstablishInbox.h"
+#include "shell/EstablishInbox.h"
 
 #include <QObject>
 #include <QString>

@@ -1,7 +1,7 @@
 #include "FolderChooser.h"
 
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
 
 #include <QComboBox>

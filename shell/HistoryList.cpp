@@ -1,6 +1,6 @@
 #include "HistoryList.h"
 
-#include "Module1.h"
+#include "DesktopSeams.h"
 #include "Settings.h"
 
 #include <QComboBox>

@@ -1,7 +1,7 @@
 #include "frmAbout.h"
 
 #include "ControlBuilder.h"
-#include "Module1.h"
+#include "DesktopSeams.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,9 +1,11 @@
 #include "frmEmailDetails.h"
 
-#include "PromptForEachAttachment.h"
 #include "frmFullActions.h"
+#include "processing/PromptForEachAttachment.h"
 #include "shell/ControlBuilder.h"
+#include "shell/DesktopSeams.h"
 #include "shell/PaintGate.h"
+#include "shell/Settings.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -61,6 +63,8 @@ public:
         m_window.txtRandomFileFolder->setText(folder);
     }
     bool LogSavesTicked() const override { return m_mainWindow.chkLogSaves->isChecked(); }
+    QString LogFile() const override { return ReadSetting(QStringLiteral("LogFile"), QString()); }
+    void Tell(const QString& text) override { MsgBox(text); }
 
 private:
     frmEmailDetails& m_window;

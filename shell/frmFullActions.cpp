@@ -1,12 +1,12 @@
 #include "frmFullActions.h"
 
 #include "FolderChooser.h"
-#include "OpenedAttachmentPath.h"
 #include "frmEmailDetails.h"
 #include "mailstore/MailStoreError.h"
+#include "processing/OpenedAttachmentPath.h"
 #include "shell/ControlBuilder.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/frmMain.h"
 
 #include <QComboBox>

@@ -1,12 +1,12 @@
 #include "frmMain.h"
 
-#include "DateTexts.h"
+#include "DesktopSeams.h"
 #include "HistoryList.h"
-#include "Module1.h"
 #include "Settings.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 #include "mailstore/MailStoreError.h"
+#include "processing/DateTexts.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -90,8 +90,8 @@ frmMain::frmMain(NamespaceOpener opener, QWidget* parent)
 frmMain::~frmMain() = default;
 
 bool frmMain::Form_Load() {
-    // NewLine, AppTitle, WebPageLink and SalesMailLink are fixed texts of
-    // Module1; only the caption is left to set.
+    // NewLine, AppTitle, WebPageLink and SalesMailLink are fixed texts; only
+    // the caption is left to set.
     setWindowTitle(AppTitle);
 
     if (!m_instanceLock.TryAcquire()) {

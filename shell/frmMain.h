@@ -1,7 +1,7 @@
 #pragma once
 
 #include "InstanceLock.h"
-#include "mailstore/EstablishInbox.h"
+#include "shell/EstablishInbox.h"
 
 #include <QMainWindow>
 #include <QString>

@@ -1,8 +1,8 @@
 #include "ControlBuilder.h"
-#include "DateTexts.h"
 #include "TrayIcon.h"
 #include "Twips.h"
 #include "frmMain.h"
+#include "processing/DateTexts.h"
 
 #include <QAction>
 #include <QCheckBox>

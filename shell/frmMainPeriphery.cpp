@@ -1,8 +1,8 @@
-#include "Module1.h"
+#include "DesktopSeams.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
 #include "frmMain.h"
-#include "mailstore/FolderBrowser.h"
+#include "shell/FolderBrowser.h"
 
 #include <QAction>
 #include <QApplication>

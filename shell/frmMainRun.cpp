@@ -1,13 +1,13 @@
 #include "frmMain.h"
 
+#include "DesktopSeams.h"
 #include "HistoryList.h"
-#include "Module1.h"
 #include "PaintGate.h"
 #include "Settings.h"
 #include "processing/BatchRunWindow.h"
-#include "processing/FolderChooser.h"
 #include "processing/ProcessAllAttachments.h"
-#include "processing/frmEmailDetails.h"
+#include "shell/FolderChooser.h"
+#include "shell/frmEmailDetails.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -48,6 +48,8 @@ public:
         return m_window.txtFolderToManage->currentText();
     }
     bool LogSavesTicked() const override { return m_window.chkLogSaves->isChecked(); }
+    QString LogFile() const override { return ReadSetting(QStringLiteral("LogFile"), QString()); }
+    void Tell(const QString& text) override { MsgBox(text); }
 
 private:
     frmMain& m_window;

@@ -1,8 +1,6 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
 #include "processing/ProcessAllAttachments.h"
-#include "shell/Module1.h"
-#include "shell/Settings.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -22,6 +20,8 @@ public:
     QString saveFolder;
     QString folderToManage = QStringLiteral("Store/Work");
     bool logTicked = false;
+    QString logFile;
+    QStringList told;
     QStringList counts;
     std::function<void(int)> onEvents;
     int eventRuns = 0;
@@ -42,6 +42,8 @@ public:
     QString SaveFolderText() const override { return saveFolder; }
     QString FolderToManageText() const override { return folderToManage; }
     bool LogSavesTicked() const override { return logTicked; }
+    QString LogFile() const override { return logFile; }
+    void Tell(const QString& text) override { told << text; }
 };
 
 QByteArray ReadAll(const QString& path) {
@@ -69,7 +71,6 @@ class tst_BatchRun : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_config;
-    QStringList m_shown;
     std::unique_ptr<MaildirFixture> m_store;
     std::unique_ptr<QTemporaryDir> m_saved;
     RecordingWindow m_window;
@@ -104,22 +105,12 @@ class tst_BatchRun : public QObject {
     }
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
-        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
-            m_shown << request.text;
-            return MsgAnswer::Ok;
-        });
-    }
-
     void init() {
         m_store = std::make_unique<MaildirFixture>();
         m_store->addFolder("Store/Work");
         m_saved = std::make_unique<QTemporaryDir>();
         m_window = RecordingWindow();
         m_window.saveFolder = m_saved->path();
-        m_shown.clear();
-        WriteSetting("LogFile", "");
     }
 
     void saveAllWritesEveryAttachmentThenRemovesIt() {
@@ -128,7 +119,7 @@ private slots:
         const QByteArray plainBytes = ReadAll(plain);
         Deliver("Third", {{"c.txt", "third\r\n"}});
         const QString log = m_config.path() + "/saves.txt";
-        WriteSetting("LogFile", log);
+        m_window.logFile = log;
         m_window.logTicked = true;
 
         ProcessAllAttachments(m_window, Work());
@@ -147,7 +138,7 @@ private slots:
         QCOMPARE(m_window.counts.first(), QString("3 Messages Found."));
         QCOMPARE(m_window.counts.last(),
                  QString("3 Messages Found ... 3 Checked ... 2 Processed."));
-        QVERIFY(m_shown.isEmpty());
+        QVERIFY(m_window.told.isEmpty());
     }
 
     void deleteAllWritesNoFile() {
@@ -200,7 +191,7 @@ private slots:
         Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
         m_window.logTicked = true;
         ProcessAllAttachments(m_window, Work());
-        QCOMPARE(m_shown, QStringList{"You must specify your log file.  See the File Menu."});
+        QCOMPARE(m_window.told, QStringList{"You must specify your log file.  See the File Menu."});
         QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("First", "a.txt")});
         const QList<QPair<QString, QStringList>> left{{"First", {"a.txt", "b.txt"}}};
         QCOMPARE(Contents(), left);
@@ -229,8 +220,9 @@ private slots:
         const QList<QPair<QString, QStringList>> left{{tooLong, {"a.txt", "b.txt"}}, {"Fine", {}}};
         QCOMPARE(Contents(), left);
         QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("Fine", "c.txt")});
-        QCOMPARE(m_shown.size(), 1);
-        QVERIFY2(m_shown[0].startsWith("2 attachments could not be saved"), qPrintable(m_shown[0]));
+        QCOMPARE(m_window.told.size(), 1);
+        QVERIFY2(m_window.told[0].startsWith("2 attachments could not be saved"),
+                 qPrintable(m_window.told[0]));
         QCOMPARE(m_window.counts.last(),
                  QString("2 Messages Found ... 2 Checked ... 2 Processed."));
     }

@@ -1,26 +1,26 @@
 #include "processing/SaveLog.h"
 #include "processing/SavedFilePath.h"
-#include "shell/Module1.h"
-#include "shell/Settings.h"
+#include "processing/UserNotice.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+struct RecordingNotice : UserNotice {
+    QStringList told;
+    void Tell(const QString& text) override { told << text; }
+};
+
+} // namespace
+
 class tst_SavedFilePath : public QObject {
     Q_OBJECT
 
     QTemporaryDir m_dir;
-    QStringList m_shown;
 
 private slots:
-    void initTestCase() {
-        qputenv("XDG_CONFIG_HOME", m_dir.path().toUtf8());
-        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
-            m_shown << request.text;
-            return MsgAnswer::Ok;
-        });
-    }
 
     void namesTellWhereTheAttachmentCameFrom_data() {
         QTest::addColumn<QString>("folder");
@@ -107,23 +107,21 @@ private slots:
 
     void logAppendsOnlyWhenTickedAndStopsWithoutAFile() {
         const QString log = m_dir.path() + "/saves.txt";
-        WriteSetting("LogFile", "");
-        m_shown.clear();
-        QVERIFY(LogAttachmentSave(false, "a", "/s"));
-        QVERIFY(m_shown.isEmpty());
-        QVERIFY(!LogAttachmentSave(true, "a", "/s"));
-        QCOMPARE(m_shown, QStringList{"You must specify your log file.  See the File Menu."});
+        RecordingNotice notice;
+        QVERIFY(LogAttachmentSave(notice, false, "", "a", "/s"));
+        QVERIFY(notice.told.isEmpty());
+        QVERIFY(!LogAttachmentSave(notice, true, "", "a", "/s"));
+        QCOMPARE(notice.told, QStringList{"You must specify your log file.  See the File Menu."});
 
-        WriteSetting("LogFile", log);
-        QVERIFY(LogAttachmentSave(true, "a", "/s"));
-        QVERIFY(LogAttachmentSave(false, "b", "/s"));
-        QVERIFY(LogAttachmentSave(true, "c", "/t/"));
+        QVERIFY(LogAttachmentSave(notice, true, log, "a", "/s"));
+        QVERIFY(LogAttachmentSave(notice, false, log, "b", "/s"));
+        QVERIFY(LogAttachmentSave(notice, true, log, "c", "/t/"));
         QFile file(log);
         QVERIFY(file.open(QIODevice::ReadOnly));
         QCOMPARE(file.readAll(), QByteArray("\"a\",\"/s\"\r\n\"c\",\"/t/\"\r\n"));
 
-        WriteSetting("LogFile", m_dir.path() + "/no/such/folder/log.txt");
-        QVERIFY(LogAttachmentSave(true, "lost", "/s"));
+        QVERIFY(LogAttachmentSave(notice, true, m_dir.path() + "/no/such/folder/log.txt", "lost",
+                                  "/s"));
     }
 };
 

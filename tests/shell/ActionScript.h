@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processing/frmFullActions.h"
+#include "shell/frmFullActions.h"
 
 #include <QApplication>
 #include <QComboBox>

@@ -1,11 +1,11 @@
 #include "MaildirFixture.h"
-#include "mailstore/EstablishInbox.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/StoreOptions.h"
 #include "mailstore/maildir/MaildirFolder.h"
+#include "shell/DesktopSeams.h"
+#include "shell/EstablishInbox.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
 #include "shell/frmMain.h"
 

@@ -1,9 +1,9 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
-#include "processing/frmEmailDetails.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
+#include "shell/frmEmailDetails.h"
 #include "shell/frmMain.h"
 
 #include <QAction>

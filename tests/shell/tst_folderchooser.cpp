@@ -1,6 +1,6 @@
-#include "processing/FolderChooser.h"
+#include "shell/DesktopSeams.h"
+#include "shell/FolderChooser.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
 
 #include <QComboBox>

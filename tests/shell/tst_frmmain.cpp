@@ -1,7 +1,7 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
 #include "shell/TrayIcon.h"
 #include "shell/Twips.h"

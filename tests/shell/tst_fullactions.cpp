@@ -1,9 +1,9 @@
 #include "PromptedRunFixture.h"
-#include "processing/frmEmailDetails.h"
-#include "processing/frmFullActions.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
+#include "shell/frmEmailDetails.h"
+#include "shell/frmFullActions.h"
 
 #include <QComboBox>
 #include <QCoreApplication>

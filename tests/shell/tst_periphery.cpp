@@ -1,6 +1,6 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
-#include "shell/Module1.h"
+#include "shell/DesktopSeams.h"
 #include "shell/Settings.h"
 #include "shell/TrayIcon.h"
 #include "shell/Twips.h"

@@ -1,9 +1,9 @@
 #include "ActionScript.h"
 #include "PromptedRunFixture.h"
-#include "processing/frmEmailDetails.h"
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
+#include "shell/frmEmailDetails.h"
 
 #include <QCheckBox>
 #include <QDateEdit>

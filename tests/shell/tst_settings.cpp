@@ -1,5 +1,5 @@
+#include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
-#include "shell/Module1.h"
 #include "shell/Settings.h"
 
 #include <QComboBox>

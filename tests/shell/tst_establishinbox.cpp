@@ -1,8 +1,8 @@
 #include "MaildirFixture.h"
-#include "mailstore/EstablishInbox.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/StoreOptions.h"
-#include "shell/Module1.h"
+#include "shell/DesktopSeams.h"
+#include "shell/EstablishInbox.h"
 #include "shell/Settings.h"
 
 #include <QDir>

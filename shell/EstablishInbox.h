@@ -1,7 +1,7 @@
 #pragma once
 
-#include "MailFolder.h"
-#include "MailNamespace.h"
+#include "mailstore/MailFolder.h"
+#include "mailstore/MailNamespace.h"
 
 #include <QString>
 #include <memory>

@@ -1,0 +1,31 @@
+#include "EstablishInbox.h"
+
+#include "DesktopSeams.h"
+#include "Settings.h"
+#include "mailstore/FolderPath.h"
+#include "mailstore/MailStoreError.h"
+
+namespace {
+
+void ReportNotFound(const QString& path) {
+    MsgBox(QStringLiteral("The Outlook Folder on which you wish to operate ... ") + NewLine +
+           NewLine + path + NewLine + NewLine +
+           QStringLiteral(" ... could not be found.  Please ") +
+           QStringLiteral("check your response."));
+}
+
+} // namespace
+
+void EstablishInbox(FolderResolution& resolution, const NamespaceOpener& openNamespace) {
+    resolution.FolderNotFound = false;
+    QString keptPath;
+    try {
+        resolution.OutlookNamespace = openNamespace();
+        keptPath = resolution.FolderPathToOpen;
+        resolution.TargetFolder = ResolveFolderPath(*resolution.OutlookNamespace, keptPath);
+        WriteSetting(QStringLiteral("InboxFolder"), keptPath);
+    } catch (const MailStoreError&) {
+        resolution.FolderNotFound = true;
+        ReportNotFound(keptPath);
+    }
+}

@@ -1,15 +1,14 @@
 #include "PaintGate.h"
 
 #include <QApplication>
-#include <QWidget>
 
-PaintGate::PaintGate(QWidget& window, std::chrono::milliseconds frame)
-    : m_window(window), m_frame(frame) {}
+PaintGate::PaintGate(std::chrono::milliseconds frame) : m_frame(frame) {}
 
 void PaintGate::Pace() {
     if (m_sinceLastFrame.isValid() && m_sinceLastFrame.elapsed() < m_frame.count())
         return;
-    m_window.repaint();
+    // Only what changed since the last frame is painted: the labels whose
+    // texts the run set, not the whole window.
     QApplication::processEvents();
     m_sinceLastFrame.start();
 }

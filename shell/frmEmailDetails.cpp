@@ -27,7 +27,7 @@ namespace {
 class EmailDetailsRun : public PromptedRunWindow {
 public:
     EmailDetailsRun(frmEmailDetails& window, frmMain& mainWindow)
-        : m_window(window), m_mainWindow(mainWindow), m_gate(window) {}
+        : m_window(window), m_mainWindow(mainWindow) {}
 
     void ShowStatus(const QString& text) override {
         m_window.lblStatus->setText(text);

@@ -26,7 +26,7 @@ namespace {
 // afresh, so that what the user changes while the run lets events run counts.
 class MainWindowRun : public BatchRunWindow {
 public:
-    explicit MainWindowRun(frmMain& window) : m_window(window), m_gate(window) {}
+    explicit MainWindowRun(frmMain& window) : m_window(window) {}
 
     void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
     void ShowSubject(const QString& subject) override {

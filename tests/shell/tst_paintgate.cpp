@@ -24,7 +24,8 @@ class tst_PaintGate : public QObject {
     Q_OBJECT
 
 private slots:
-    // A run steps fifty times, with a click waiting before every step.
+    // A run steps fifty times, each step changing the window, with a click
+    // waiting before every step.
     void oneFrameCoversEveryStepWithinIt_data() {
         QTest::addColumn<int>("frameMilliseconds");
         QTest::addColumn<int>("frames");
@@ -39,8 +40,9 @@ private slots:
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         window.paints = 0;
 
-        PaintGate gate(window, std::chrono::milliseconds(frameMilliseconds));
+        PaintGate gate{std::chrono::milliseconds(frameMilliseconds)};
         for (int step = 0; step < 50; ++step) {
+            window.update();
             QTimer::singleShot(0, &window, [&window] { ++window.clicksLetIn; });
             gate.Pace();
         }

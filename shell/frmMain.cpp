@@ -151,6 +151,10 @@ bool frmMain::ConnectToMailStore() {
         Folder.OutlookNamespace = m_openNamespace();
         if (!Folder.OutlookNamespace)
             throw MailStoreError(QStringLiteral("no mail store was opened"));
+        // One store of several that is away (an unmounted disk) costs only
+        // the folders inside it.
+        if (!Folder.OutlookNamespace->Unopened().isEmpty())
+            ReportUnopenedStores(Folder.OutlookNamespace->Unopened());
         LoadHistoryList(txtSaveFolder, QStringLiteral("SaveFolder"));
         LoadHistoryList(txtFolderToManage, QStringLiteral("FolderToManage"));
         return true;
@@ -159,10 +163,14 @@ bool frmMain::ConnectToMailStore() {
     } catch (const std::exception& error) {
         reason = QString::fromLocal8Bit(error.what());
     }
-    MsgBox(QStringLiteral("Quillmere could not find the Outlook Object Model ... ") +
-           QStringLiteral("you must have a full installation of Outlook to support Quillmere."));
-    std::fprintf(stderr, "quillmere: cannot open the mail store: %s\n", qUtf8Printable(reason));
+    ReportUnopenedStores(reason.split('\n'));
     return false;
+}
+
+void frmMain::ReportUnopenedStores(const QStringList& reasons) {
+    for (const QString& reason : reasons)
+        std::fprintf(stderr, "quillmere: cannot open the mail store: %s\n", qUtf8Printable(reason));
+    MsgBox(QStringLiteral("Quillmere could not open your mail store ... ") + reasons.join(NewLine));
 }
 
 void frmMain::Form_Unload() {

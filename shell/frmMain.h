@@ -133,6 +133,7 @@ private:
     void RestoreWindowPlace();
     void RestoreDateRange();
     bool ConnectToMailStore();
+    void ReportUnopenedStores(const QStringList& reasons);
     void Form_Unload();
 
     NamespaceOpener m_openNamespace;

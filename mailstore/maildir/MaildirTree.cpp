@@ -4,7 +4,11 @@
 #include "mailstore/MailStoreError.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -53,15 +57,20 @@ void AddMaildirPlusPlus(MaildirFolder& top, const QDir& root, const QString& ent
 
 } // namespace
 
-std::shared_ptr<MaildirFolder> OpenMaildirTree(const QString& path) {
+std::shared_ptr<MaildirFolder> OpenMaildirTree(const QString& path, const QString& name) {
     const QFileInfo info(path);
     if (!info.exists())
         throw MailStoreError(QStringLiteral("The mail folder %1 does not exist.").arg(path));
     if (!info.isDir())
         throw MailStoreError(QStringLiteral("The mail folder %1 is not a directory.").arg(path));
+    // An unreadable tree would list as empty and hide why.
+    if (::access(QFile::encodeName(path).constData(), R_OK | X_OK) != 0) {
+        throw MailStoreError(QStringLiteral("The mail folder %1 cannot be read: %2")
+                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
+    }
     const QDir root(info.absoluteFilePath());
-    const auto top =
-        std::make_shared<MaildirFolder>(QFileInfo(root.absolutePath()).fileName(), QString());
+    const auto top = std::make_shared<MaildirFolder>(
+        name.isEmpty() ? QFileInfo(root.absolutePath()).fileName() : name, QString());
     const bool rootIsMaildir = IsMaildir(root);
     if (rootIsMaildir)
         top->Child(QStringLiteral("Inbox"))->SetPath(root.absolutePath());

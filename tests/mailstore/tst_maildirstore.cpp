@@ -4,6 +4,7 @@
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
 
+#include <QCommandLineParser>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -442,6 +443,10 @@ void tst_MaildirStore::storeOptions_data() {
     const QString home = QDir::homePath();
     QTest::newRow("repeated") << QStringList{"quillmere", "--maildir", "/m/a", "--maildir=/m/b"}
                               << QByteArray("/env") << QStringList{"/m/a", "/m/b"};
+    QTest::newRow("tilde") << QStringList{"quillmere", "--maildir=~/Mail", "--maildir", "~",
+                                          "--maildir", "/m/~/x",           "--maildir", "~other/y"}
+                           << QByteArray()
+                           << QStringList{home + "/Mail", home, "/m/~/x", "~other/y"};
     QTest::newRow("environment") << QStringList{"quillmere"} << QByteArray("/env")
                                  << QStringList{"/env"};
     QTest::newRow("home") << QStringList{"quillmere"} << QByteArray()
@@ -457,7 +462,10 @@ void tst_MaildirStore::storeOptions() {
         qunsetenv("MAILDIR");
     else
         qputenv("MAILDIR", maildirVariable);
-    const StoreOptions options = StoreOptionsFromArguments(arguments);
+    QCommandLineParser parser;
+    AddStoreOptions(parser);
+    QVERIFY(parser.parse(arguments));
+    const StoreOptions options = StoreOptionsFromParser(parser);
     qputenv("MAILDIR", saved);
     QCOMPARE(options.maildirPaths, paths);
 }
@@ -467,6 +475,8 @@ void tst_MaildirStore::openNamespaceRefuses_data() {
     QTest::addColumn<QString>("reason");
     QTest::newRow("missing") << "gone"
                              << "does not exist";
+    QTest::newRow("a file") << "file"
+                            << "is not a directory";
     QTest::newRow("no Maildir folder") << "plain"
                                        << "holds no Maildir folder";
 }
@@ -478,17 +488,25 @@ void tst_MaildirStore::openNamespaceRefuses() {
     good.addMessage(QString(), MessageText(QStringLiteral("s"), "b"));
     QTemporaryDir other;
     QDir(other.path()).mkpath(QStringLiteral("plain/sub"));
+    QFile(other.filePath(QStringLiteral("file"))).open(QIODevice::WriteOnly);
     const QString path = other.filePath(relativePath);
 
     const auto opened = OpenNamespace(
         StoreOptions{{good.root(), other.path() + "/../" + QFileInfo(good.root()).fileName()}});
     QCOMPARE(opened->Folders()->Count(), 2);
+    QVERIFY(opened->Unopened().isEmpty());
+
+    const auto partly = OpenNamespace(StoreOptions{{path, good.root()}});
+    QCOMPARE(partly->Folders()->Count(), 1);
+    QCOMPARE(partly->Unopened().size(), 1);
+    QVERIFY2(partly->Unopened()[0].contains(path) && partly->Unopened()[0].contains(reason),
+             qPrintable(partly->Unopened()[0]));
     try {
-        OpenNamespace(StoreOptions{{good.root(), path}});
+        OpenNamespace(StoreOptions{{path, path}});
         QFAIL("opened a store that is not there");
     } catch (const MailStoreError& error) {
-        QVERIFY2(error.description().contains(path) && error.description().contains(reason),
-                 qPrintable(error.description()));
+        QCOMPARE(error.description().count(path), 2);
+        QVERIFY2(error.description().contains(reason), qPrintable(error.description()));
     }
 }
 

@@ -101,6 +101,72 @@ private slots:
         QCOMPARE(m_shown, QStringList{NotFoundText("Store/Gone")});
     }
 
+    // Two stores whose paths end alike (a/Mail, b/Mail) get names of their
+    // own, by the order given; one that cannot be opened keeps its name, so a
+    // path never slides onto another store.
+    void storesOfOneNameStayApart_data() {
+        QTest::addColumn<QStringList>("stores");
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QString>("subject");
+        QTest::newRow("first") << QStringList{"a", "b", "c"} << "Mail/Inbox"
+                               << "in a";
+        QTest::newRow("second") << QStringList{"a", "b", "c"} << "Mail (2)/Inbox"
+                                << "in b";
+        QTest::newRow("third") << QStringList{"a", "b", "c"} << "Mail (3)/Inbox"
+                               << "in c";
+        QTest::newRow("second, first away") << QStringList{"gone", "b"} << "Mail (2)/Inbox"
+                                            << "in b";
+        QTest::newRow("first away") << QStringList{"gone", "b"} << "Mail/Inbox"
+                                    << "";
+        QTest::newRow("other store") << QStringList{"gone", "b"} << "Store/Inbox"
+                                     << "";
+    }
+
+    void storesOfOneNameStayApart() {
+        QFETCH(QStringList, stores);
+        QFETCH(QString, path);
+        QFETCH(QString, subject);
+        MaildirFixture mail;
+        for (const QString store : {"a", "b", "c"})
+            mail.addMessage(store + "/Mail", MessageText("in " + store, "body"));
+        StoreOptions options;
+        for (const QString& store : stores)
+            options.maildirPaths << mail.root() + "/" + store + "/Mail";
+        QCOMPARE(StoreNames(options).size(), stores.size());
+
+        FolderResolution resolution;
+        resolution.FolderPathToOpen = path;
+        EstablishInbox(resolution, [options] { return OpenNamespace(options); });
+        QCOMPARE(resolution.FolderNotFound, subject.isEmpty());
+        if (!subject.isEmpty())
+            QCOMPARE(resolution.TargetFolder->Items()->Item(1)->Subject(), subject);
+    }
+
+    void storeNames_data() {
+        QTest::addColumn<QStringList>("paths");
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<int>("notes");
+        QTest::newRow("distinct") << QStringList{"/a/Mail", "/b/Work"}
+                                  << QStringList{"Mail", "Work"} << 0;
+        QTest::newRow("alike") << QStringList{"/a/Mail", "/b/Mail/", "/c/./Mail"}
+                               << QStringList{"Mail", "Mail (2)", "Mail (3)"} << 2;
+        QTest::newRow("a name like a renamed one")
+            << QStringList{"/a/Mail", "/b/Mail", "/c/Mail (2)"}
+            << QStringList{"Mail", "Mail (2)", "Mail (2) (2)"} << 2;
+    }
+
+    void storeNames() {
+        QFETCH(QStringList, paths);
+        QFETCH(QStringList, names);
+        QFETCH(int, notes);
+        QCOMPARE(StoreNames(StoreOptions{paths}), names);
+        const QStringList said = StoreNameNotes(StoreOptions{paths});
+        QCOMPARE(said.size(), notes);
+        if (notes > 0)
+            QVERIFY2(said[0].contains(paths[1]) && said[0].contains("\"Mail (2)\""),
+                     qPrintable(said[0]));
+    }
+
     void aStoreThatCannotBeOpenedLeavesThePathLineEmpty() {
         FolderResolution resolution;
         resolution.FolderPathToOpen = "Store/Inbox";

@@ -37,9 +37,7 @@ namespace {
 
 const QString LogFileMessage =
     QStringLiteral("You must specify your log file.  See the File Menu.");
-const QString OutlookMessage =
-    QStringLiteral("Quillmere could not find the Outlook Object Model ... you must have a full "
-                   "installation of Outlook to support Quillmere.");
+const QString StoreMessage = QStringLiteral("Quillmere could not open your mail store ... ");
 constexpr int Centred = INT_MIN;
 
 QString Caption(const QWidget* control) {
@@ -578,12 +576,29 @@ private slots:
         const QByteArray errors = StandardError([&] { started = window.Form_Load(); });
         QVERIFY(!started);
         QCOMPARE(m_messages.size(), 1);
-        QCOMPARE(m_messages[0].text, OutlookMessage);
+        QCOMPARE(m_messages[0].text,
+                 StoreMessage + "The mail folder " + missing + " does not exist.");
         QCOMPARE(m_messages[0].icon, MsgIcon::Information);
         QCOMPARE(errors.count('\n'), 1);
         QVERIFY2(errors.contains(missing.toUtf8()), errors.constData());
         window.close();
         QVERIFY(!ConfBytes().has_value());
+    }
+
+    void oneStoreAwayOfSeveralIsNamedAndTheStartGoesOn() {
+        const QString missing = m_mail.root() + QStringLiteral("/unmounted");
+        frmMain window([this, missing] {
+            return OpenNamespace(StoreOptions{{missing, m_mail.root(), missing + "/b"}});
+        });
+        bool started = false;
+        const QByteArray errors = StandardError([&] { started = window.Form_Load(); });
+        QVERIFY(started);
+        QCOMPARE(m_messages.size(), 1);
+        QCOMPARE(m_messages[0].text, StoreMessage + "The mail folder " + missing +
+                                         " does not exist.\r\nThe mail folder " + missing +
+                                         "/b does not exist.");
+        QCOMPARE(errors.count('\n'), 2);
+        QCOMPARE(window.Folder.OutlookNamespace->Folders()->Count(), 1);
     }
 
     void trayHolderKeepsItsStateWithoutATray() {

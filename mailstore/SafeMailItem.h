@@ -23,5 +23,9 @@ public:
     // index runs from 1 to AttachmentCount().
     virtual std::shared_ptr<Attachment> AttachmentAt(int index) = 0;
 
+    // Throws MailStoreError when the message must be left as it is whatever
+    // is removed from it (its structure is ambiguous), so that nothing is
+    // saved from it that would then stay in it too.
+    virtual void CheckChangeable() const {}
     virtual void Save() = 0;
 };

@@ -15,8 +15,11 @@ enum class MessageEnd { Done, StopRun };
 
 // Takes attachment number `kept + 1` each time: the ones before it could not
 // be removed and stay. No message goes round more often than it had
-// attachments, whatever the store does.
-MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFailures& failures) {
+// attachments, whatever the store does. The removals stay in memory until the
+// message is stored once, after its last attachment or as soon as the run is
+// cancelled or stopped, so a run costs the folder's bytes, not parts × bytes.
+MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFailures& failures,
+                             int& removed) {
     const int rounds = item.AttachmentCount();
     int kept = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -47,12 +50,10 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             ++kept;
             continue;
         }
-        try {
-            StoreChange(item);
-        } catch (const MailStoreError&) {
-            // The message on disk is unchanged: its attachment is still there.
-        }
+        ++removed;
         window.Repaint();
+        if (!window.ProcessingActive())
+            break;
     }
     return MessageEnd::Done;
 }
@@ -69,9 +70,27 @@ MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int 
     if (item->AttachmentCount() == 0)
         return MessageOutcome::LeftAlone;
     window.ShowSubject(item->Subject());
-    if (HandleAttachments(window, *item, failures) == MessageEnd::StopRun)
+    try {
+        item->CheckChangeable();
+    } catch (const MailStoreError& error) {
+        failures.AddStoreError(error);
+        return MessageOutcome::LeftAlone;
+    }
+    int removed = 0;
+    const MessageEnd end = HandleAttachments(window, *item, failures, removed);
+    bool stored = true;
+    if (removed > 0) {
+        try {
+            StoreChange(*item);
+        } catch (const MailStoreError& error) {
+            // The message on disk is unchanged: its attachments are still there.
+            failures.AddStoreError(error);
+            stored = false;
+        }
+    }
+    if (end == MessageEnd::StopRun)
         return MessageOutcome::StopRun;
-    return MessageOutcome::Processed;
+    return stored ? MessageOutcome::Processed : MessageOutcome::LeftAlone;
 }
 
 } // namespace

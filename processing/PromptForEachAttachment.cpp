@@ -33,7 +33,7 @@ QString SenderLine(const QString& sender, const QDateTime& received) {
 }
 
 // False when the attachment could not be taken out and stays in its message.
-bool Remove(SafeMailItem& item, Attachment& attachment) {
+bool Remove(SafeMailItem& item, Attachment& attachment, SaveFailures& failures) {
     try {
         attachment.Delete();
     } catch (const MailStoreError&) {
@@ -41,8 +41,9 @@ bool Remove(SafeMailItem& item, Attachment& attachment) {
     }
     try {
         StoreChange(item);
-    } catch (const MailStoreError&) {
+    } catch (const MailStoreError& error) {
         // The message on disk is unchanged: its attachment is still there.
+        failures.AddStoreError(error);
     }
     return true;
 }
@@ -69,7 +70,7 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
     }
     if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName, folder))
         return SaveEnd::StopRun;
-    return Remove(item, attachment) ? SaveEnd::Removed : SaveEnd::Kept;
+    return Remove(item, attachment, failures) ? SaveEnd::Removed : SaveEnd::Kept;
 }
 
 enum class StageEnd { Normal, Early, Cancelled, StopRun };
@@ -114,7 +115,7 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
                     scanAgain = true;
                     continue;
                 }
-            } else if (choice.ChosenAction == 2 && Remove(item, attachment)) {
+            } else if (choice.ChosenAction == 2 && Remove(item, attachment, failures)) {
                 window.Repaint();
                 window.LetEventsRun();
                 scanAgain = true;
@@ -149,6 +150,12 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
     if (window.DateRangeOn() && !InsideDateRange(received, window.StartDate(), window.ThruDate()))
         return MessageEnd::LeftAlone;
 
+    try {
+        item->CheckChangeable();
+    } catch (const MailStoreError& error) {
+        failures.AddStoreError(error);
+        return MessageEnd::LeftAlone;
+    }
     const AttachmentOffer message{subject, SenderLine(sender, received), body, {}, {}, {}};
     switch (AttachmentStage(window, *item, message, failures)) {
     case StageEnd::Normal:

@@ -1,21 +1,33 @@
 #pragma once
 
+#include "mailstore/MailStoreError.h"
+
 #include <QString>
+#include <array>
 
 class UserNotice;
 
-// Attachments a run could not write: they stay in their messages, and the
-// user hears once, at the end of the run, how many and the first reason.
+// What a run could not do: attachments it could not write (they stay in their
+// messages) and messages it left as they were. The user hears once, at the
+// end of the run, how many of each kind and the first reason of each.
 class SaveFailures {
 public:
-    void Add(const QString& reason) {
-        if (m_count++ == 0)
-            m_firstReason = reason;
-    }
-    // Tells the one message when anything failed.
+    enum class Kind { NotSaved, StructureAmbiguous, NotChangedSafely, ChangedMeanwhile, Count };
+
+    void Add(const QString& reason) { Add(Kind::NotSaved, reason); }
+    void Add(Kind kind, const QString& reason);
+    // A message the store refused to change, by the kind of refusal.
+    void AddStoreError(const MailStoreError& error);
+    bool IsEmpty() const;
+    // The end-of-run report; empty when nothing failed.
+    QString Text() const;
+    // Tells Text() when anything failed.
     void Report(UserNotice& notice) const;
 
 private:
-    int m_count = 0;
-    QString m_firstReason;
+    struct Tally {
+        int count = 0;
+        QString firstReason;
+    };
+    std::array<Tally, static_cast<size_t>(Kind::Count)> m_tallies;
 };

@@ -101,6 +101,13 @@ QString MaildirMessage::WriteToTmp(const QString& folder,
     return tmpPath;
 }
 
+void MaildirMessage::CheckChangeable() const {
+    if (!m_message->Ambiguity().isEmpty())
+        throw MailStoreError(QStringLiteral("The structure of the message %1 is ambiguous: %2.")
+                                 .arg(m_path, m_message->Ambiguity()),
+                             MailStoreError::Kind::StructureAmbiguous);
+}
+
 void MaildirMessage::Save() {
     if (!m_message->IsChanged())
         return;

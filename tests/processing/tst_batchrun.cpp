@@ -29,7 +29,11 @@ public:
     void ShowCount(const QString& text) override { counts << text; }
     void ShowSubject(const QString&) override {}
     void ShowAttachmentName(const QString&) override {}
-    void Repaint() override {}
+    std::function<void()> onRepaint;
+    void Repaint() override {
+        if (onRepaint)
+            onRepaint();
+    }
     void LetEventsRun() override {
         if (onEvents)
             onEvents(++eventRuns);
@@ -185,6 +189,43 @@ private slots:
         QCOMPARE(Contents(), left);
         QCOMPARE(m_window.counts.last(), QString());
         QCOMPARE(FilesIn(m_saved->path()).size(), 2);
+    }
+
+    // The message under work keeps what was not reached yet and is stored
+    // once with what was; the run stops there.
+    void cancelIsSeenBetweenAttachments() {
+        Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}, {"c.txt", "c"}});
+        Deliver("Second", {{"d.txt", "d"}});
+        m_window.onRepaint = [this] { m_window.active = false; };
+        ProcessAllAttachments(m_window, Work());
+        const QList<QPair<QString, QStringList>> left{{"First", {"b.txt", "c.txt"}},
+                                                      {"Second", {"d.txt"}}};
+        QCOMPARE(Contents(), left);
+        QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("First", "a.txt")});
+        QCOMPARE(m_window.counts.last(), QString());
+    }
+
+    // Nothing is saved from a message that cannot be changed, so a later run
+    // does not save its attachments again; it is reported, not processed.
+    void anAmbiguousMessageIsLeftAndReported() {
+        const QString ambiguous = m_store->addMessage(
+            "Store/Work", "Subject: Twice\r\nContent-Type: multipart/mixed; boundary=\"B\"\r\n\r\n"
+                          "--B\r\nContent-Type: message/rfc822\r\n\r\nSubject: inner\r\n"
+                          "Content-Type: multipart/mixed; boundary=\"B\"\r\n\r\n--B\r\n"
+                          "Content-Type: text/plain\r\n\r\ninner\r\n--B--\r\n"
+                          "--B\r\nContent-Type: application/pdf; name=\"a.pdf\"\r\n\r\n%PDF\r\n"
+                          "--B--\r\n");
+        const QByteArray before = ReadAll(ambiguous);
+        Deliver("Fine", {{"c.txt", "c"}});
+        ProcessAllAttachments(m_window, Work());
+        QCOMPARE(ReadAll(ambiguous), before);
+        QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("Fine", "c.txt")});
+        QCOMPARE(m_window.told.size(), 1);
+        QVERIFY2(m_window.told[0].startsWith("1 message was left as it was: its structure is "
+                                             "ambiguous"),
+                 qPrintable(m_window.told[0]));
+        QCOMPARE(m_window.counts.last(),
+                 QString("2 Messages Found ... 2 Checked ... 1 Processed."));
     }
 
     void aMissingLogFileStopsBeforeTheAttachmentLeaves() {

@@ -55,6 +55,9 @@ QComboBox* MakeHistoryBox(QWidget* holder, const char* name, const QString& key,
                           int width, int height) {
     auto* box = Make<QComboBox>(holder, name, left, top, width, height);
     box->setEditable(true);
+    // What is typed is exactly what a run uses: an inline completion would
+    // quietly turn "Store/Inbox" into "Store/Inbox/Projects".
+    box->setCompleter(nullptr);
     // The history list decides what enters the drop-down, not the Enter key.
     box->setInsertPolicy(QComboBox::NoInsert);
     InstallHistoryDeletion(box, key);

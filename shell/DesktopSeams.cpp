@@ -15,12 +15,19 @@ FileDialogHandler fileDialogHandler;
 ShellOpenHandler shellOpenHandler;
 QPointer<QWidget> dialogParent;
 
+// Before the main window is shown a box over it would be placed against a
+// window that is nowhere yet, and would make the window system fix the
+// window's place early; such a box stands alone, centred on the screen.
+QWidget* ShownDialogParent() {
+    return dialogParent && dialogParent->isVisible() ? dialogParent.data() : nullptr;
+}
+
 MsgAnswer RealMsgBox(const MsgBoxRequest& request) {
     QMessageBox box(
         request.icon == MsgIcon::Information ? QMessageBox::Information : QMessageBox::NoIcon,
         AppTitle, request.text,
         request.buttons == MsgButtons::YesNo ? QMessageBox::Yes | QMessageBox::No : QMessageBox::Ok,
-        dialogParent);
+        ShownDialogParent());
     const int answer = box.exec();
     if (request.buttons == MsgButtons::Ok)
         return MsgAnswer::Ok;
@@ -28,7 +35,7 @@ MsgAnswer RealMsgBox(const MsgBoxRequest& request) {
 }
 
 std::optional<QString> RealFileDialog(const FileDialogRequest& request) {
-    QFileDialog dialog(dialogParent, request.title, request.startFolder, request.filter);
+    QFileDialog dialog(ShownDialogParent(), request.title, request.startFolder, request.filter);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.selectFile(request.fileName);

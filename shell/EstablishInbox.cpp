@@ -8,9 +8,8 @@
 namespace {
 
 void ReportNotFound(const QString& path) {
-    MsgBox(QStringLiteral("The Outlook Folder on which you wish to operate ... ") + NewLine +
-           NewLine + path + NewLine + NewLine +
-           QStringLiteral(" ... could not be found.  Please ") +
+    MsgBox(QStringLiteral("The Mail Folder on which you wish to operate ... ") + NewLine + NewLine +
+           path + NewLine + NewLine + QStringLiteral(" ... could not be found.  Please ") +
            QStringLiteral("check your response."));
 }
 

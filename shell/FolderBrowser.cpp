@@ -166,6 +166,9 @@ void FolderBrowser::ListLevel() {
         list->addItem(new FolderEntry(ListedFolders->Item(place)->Name(), place));
     list->setCurrentItem(nullptr);
     list->clearSelection();
+    // The list keeps its scroll place through clear(); a new level starts
+    // with its first names in sight.
+    list->scrollToTop();
 }
 
 void FolderBrowser::EndBrowsing() {

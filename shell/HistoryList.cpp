@@ -3,6 +3,7 @@
 #include "DesktopSeams.h"
 #include "Settings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -39,19 +40,42 @@ protected:
         const auto modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if (key->key() != Qt::Key_Delete || modifiers != Qt::ShiftModifier)
             return QObject::eventFilter(watched, event);
-        DeleteCurrentEntry();
+        if (watched == m_box->view())
+            DeleteHighlightedEntry();
+        else
+            DeleteCurrentEntry();
         return true;
     }
 
 private:
+    static bool Confirmed() {
+        return MsgBox(QStringLiteral("Delete This Item?"), MsgIcon::None, MsgButtons::YesNo) ==
+               MsgAnswer::Yes;
+    }
+
     void DeleteCurrentEntry() {
-        if (MsgBox(QStringLiteral("Delete This Item?"), MsgIcon::None, MsgButtons::YesNo) !=
-            MsgAnswer::Yes)
+        if (!Confirmed())
             return;
         const QString text = m_box->currentText();
         const int index = m_box->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
         if (index < 0)
             return;
+        RemoveEntry(index);
+    }
+
+    // In the open drop-down the user points at an entry rather than typing it.
+    void DeleteHighlightedEntry() {
+        const int index = m_box->view()->currentIndex().row();
+        // The question is a window of its own; an open drop-down would hide
+        // behind it or take its click.
+        m_box->hidePopup();
+        if (index < 0 || !Confirmed())
+            return;
+        RemoveEntry(index);
+    }
+
+    void RemoveEntry(int index) {
+        const QString text = m_box->currentText();
         m_box->removeItem(index);
         m_box->setEditText(text);
         StoreEntries(m_box, m_key);
@@ -122,4 +146,5 @@ void InstallHistoryDeletion(QComboBox* box, const QString& key) {
     box->installEventFilter(filter);
     if (box->lineEdit())
         box->lineEdit()->installEventFilter(filter);
+    box->view()->installEventFilter(filter);
 }

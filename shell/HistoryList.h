@@ -19,6 +19,6 @@ QStringList DecodeHistory(const QString& stored);
 void LoadHistoryList(QComboBox* box, const QString& key);
 // Puts the box's text at the top of its list and stores the list.
 void SaveHistoryList(QComboBox* box, const QString& key);
-// Shift+Delete in the box asks, then removes the entry equal to its text and
-// stores the shortened list.
+// Shift+Delete in the box asks, then removes the entry equal to its text (in
+// the open drop-down: the highlighted entry) and stores the shortened list.
 void InstallHistoryDeletion(QComboBox* box, const QString& key);

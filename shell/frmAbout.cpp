@@ -53,16 +53,16 @@ void frmAbout::BuildControls() {
     Label1->setFont(ItalicFont(QStringLiteral("Times New Roman"), 15.75, true));
     SetForeground(Label1, Navy);
 
-    Label2[1] = MakeLabel(this, "Label2(1)", QStringLiteral("For Full Windows Platforms"), 4740,
-                          540, 2055, 225);
+    Label2[1] =
+        MakeLabel(this, "Label2(1)", QStringLiteral("For Linux Desktops"), 4740, 540, 2055, 225);
     Label2[1]->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     Label2[1]->setFont(ItalicFont(QStringLiteral("Times New Roman"), 9, false));
 
     // The same tagline as the main window's toolbar.
     Label6 = MakeNote(this, "Label6", QStringLiteral("Attachments out of your mail, in order"), 240,
                       810, 4185, 225);
-    Label7 = MakeNote(this, "Label7", QStringLiteral("Requires An Installed MS Outlook Client !"),
-                      240, 1050, 4185, 225);
+    Label7 = MakeNote(this, "Label7", QStringLiteral("Works On Maildir Mail Stores !"), 240, 1050,
+                      4185, 225);
     lblPublisher[0] = MakeNote(this, "lblPublisher(0)",
                                QStringLiteral("Written and looked after by the Quillmere project."),
                                240, 1380, 4185, 225);
@@ -91,8 +91,8 @@ void frmAbout::BuildControls() {
         address->setFont(addressFont);
 
     Label5 = MakeNote(this, "Label5",
-                      QStringLiteral("*Outlook is a trademark of Microsoft Corporation."), 60, 3510,
-                      5595, 225);
+                      QStringLiteral("*Linux is a registered trademark of Linus Torvalds."), 60,
+                      3510, 5595, 225);
 }
 
 void frmAbout::Form_Load(QWidget* owner) {

@@ -109,7 +109,9 @@ void frmEmailDetails::BuildControls() {
 
     cmdActivate = MakeButton(this, "cmdActivate", QStringLiteral("Start Attachment Processing"),
                              3750, 4420, 2595, 330);
-    cmdActivate->setAutoDefault(false);
+    // It holds the focus when the window opens: Enter starts the run, as
+    // Space does.
+    cmdActivate->setAutoDefault(true);
     SetBackground(cmdActivate, LightGrey);
 
     fmeStatus =

@@ -19,6 +19,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScreen>
+#include <algorithm>
 #include <cstdio>
 #include <optional>
 
@@ -57,6 +58,13 @@ std::optional<int> StoredEdge(const QString& key) {
     if (text == QLatin1String("0"))
         return std::nullopt;
     return WholeNumber(text);
+}
+
+bool OnSomeScreen(const QRect& place) {
+    const QList<QScreen*> screens = QGuiApplication::screens();
+    return std::any_of(screens.begin(), screens.end(), [&place](const QScreen* screen) {
+        return screen->availableGeometry().intersects(place);
+    });
 }
 
 QString FlagText(bool set) {
@@ -124,6 +132,8 @@ bool frmMain::Form_Load() {
 
     optActions[2]->setChecked(true);
     fmeStatus->setEnabled(false);
+    // The first thing a user does is name the folder.
+    txtFolderToManage->setFocus();
     m_loaded = true;
     return true;
 }
@@ -133,8 +143,12 @@ void frmMain::RestoreWindowPlace() {
     const QSize window = frameGeometry().size();
     const std::optional<int> left = StoredEdge(QStringLiteral("ScreenLeft"));
     const std::optional<int> top = StoredEdge(QStringLiteral("ScreenTop"));
-    move(left ? Twips(*left) : screen.left() + (screen.width() - window.width()) / 2,
-         top ? Twips(*top) : screen.top() + (screen.height() - window.height()) / 2);
+    const QPoint centred(screen.left() + (screen.width() - window.width()) / 2,
+                         screen.top() + (screen.height() - window.height()) / 2);
+    const QPoint stored(left ? Twips(*left) : centred.x(), top ? Twips(*top) : centred.y());
+    // A place kept from a screen that is gone (a second monitor unplugged)
+    // would open the window where nobody can reach it.
+    move(OnSomeScreen(QRect(stored, window)) ? stored : centred);
 }
 
 void frmMain::RestoreDateRange() {

@@ -63,6 +63,9 @@ QToolButton* MakeImage(QWidget* holder, const char* name, const QString& picture
     image->setIconSize(image->size());
     image->setAutoRaise(true);
     image->setToolTip(tip);
+    // A picture is for the mouse: holding the focus, the exit picture would
+    // end the program at a stray Space.
+    image->setFocusPolicy(Qt::NoFocus);
     return image;
 }
 
@@ -183,8 +186,8 @@ void frmMain::BuildControls() {
     // Parts that hold pictures or handlers but lie beyond the visible area.
     imgTrayIcon = Make<QLabel>(client, "imgTrayIcon", 11700, 5850, 240, 240);
     imgTrayIcon->setPixmap(windowIcon().pixmap(imgTrayIcon->size()));
-    cmdBrowseFolders = MakeButton(client, "cmdBrowseFolders",
-                                  QStringLiteral("Browse Outlook Folders"), 11700, 6300, 1875, 315);
+    cmdBrowseFolders = MakeButton(client, "cmdBrowseFolders", QStringLiteral("Browse Mail Folders"),
+                                  11700, 6300, 1875, 315);
     cmdBrowseFolders->hide();
     TrayX1 = new TrayIcon(this);
     TrayX1->setObjectName(QStringLiteral("TrayX1"));
@@ -202,10 +205,12 @@ void frmMain::BuildMenus() {
         Actions->addAction(QStringLiteral("Specify File For Logging Attachment Saves"));
     Hold100 = Actions->addSeparator();
     mActionsExit = Actions->addAction(QStringLiteral("E&xit"));
+    mActionsExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     mHelp = menuBar()->addMenu(QStringLiteral("&Help"));
     mHelp->setObjectName(QStringLiteral("mHelp"));
     mHelpContents = mHelp->addAction(QStringLiteral("Help File &Contents"));
+    mHelpContents->setShortcut(QKeySequence(Qt::Key_F1));
     mHelpAbout = mHelp->addAction(QStringLiteral("&About Quillmere"));
 
     for (QMenu* menu : {Actions, mHelp})

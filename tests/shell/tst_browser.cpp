@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -268,6 +269,24 @@ private slots:
         QVERIFY(window->Folder.FolderNotFound);
         QCOMPARE(m_messages.size(), 1);
         QVERIFY(m_messages[0].text.contains("Lonely"));
+    }
+
+    void aNewLevelStartsAtItsTop() {
+        const auto big = std::make_shared<MaildirFolder>("Big", QString());
+        for (int i = 0; i < 40; ++i)
+            big->Child(QStringLiteral("f%1").arg(i, 2, 10, QLatin1Char('0')));
+        for (int i = 0; i < 40; ++i)
+            big->Child("f39")->Child(QStringLiteral("g%1").arg(i, 2, 10, QLatin1Char('0')));
+        const auto window = Started();
+        QVERIFY(window);
+        window->Folder.OutlookNamespace = NamespaceOf({big});
+        QVERIFY(Run(*window, "browse"));
+        QVERIFY(Run(*window, "dbl:Big"));
+        window->FolderList->scrollToBottom();
+        QVERIFY(window->FolderList->verticalScrollBar()->value() > 0);
+        QVERIFY(Run(*window, "dbl:f39"));
+        QCOMPARE(window->FolderList->item(0)->text(), QString("g00"));
+        QCOMPARE(window->FolderList->verticalScrollBar()->value(), 0);
     }
 
     void eachBrowseReadsTheCurrentNamespace() {

@@ -34,7 +34,7 @@ const QString DeleteQuestion = QStringLiteral("Are you sure you want to delete a
 const QString Checked = QStringLiteral("All eMails have been checked!");
 
 QString NotFound(const QString& path) {
-    return "The Outlook Folder on which you wish to operate ... \r\n\r\n" + path +
+    return "The Mail Folder on which you wish to operate ... \r\n\r\n" + path +
            "\r\n\r\n ... could not be found.  Please check your response.";
 }
 

@@ -99,6 +99,17 @@ private slots:
         QCOMPARE(m_shown, QStringList{"All eMails have been checked!"});
     }
 
+    void enterOnStartStartsTheRun() {
+        m_run->Deliver("One", {{"a.txt", "a"}});
+        ActionScript script(ActionScript::Presses({"skip"}));
+        frmEmailDetails details(Main());
+        details.show();
+        QVERIFY(QTest::qWaitForWindowActive(&details));
+        QCOMPARE(details.focusWidget(), details.cmdActivate);
+        QTest::keyClick(details.cmdActivate, Qt::Key_Return);
+        QCOMPARE(script.OfferedNames(), QStringList{"a.txt"});
+    }
+
     // The action dialog keeps the folder history; closing the window never
     // shortens it.
     void closingTheWindowKeepsTheFolderHistory() {

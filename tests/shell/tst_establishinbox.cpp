@@ -22,7 +22,7 @@ class tst_EstablishInbox : public QObject {
     }
 
     static QString NotFoundText(const QString& path) {
-        return "The Outlook Folder on which you wish to operate ... \r\n\r\n" + path +
+        return "The Mail Folder on which you wish to operate ... \r\n\r\n" + path +
                "\r\n\r\n ... could not be found.  Please check your response.";
     }
 

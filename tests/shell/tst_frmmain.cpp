@@ -25,6 +25,7 @@
 #include <QSettings>
 #include <QTemporaryDir>
 #include <QTemporaryFile>
+#include <QTimer>
 #include <QToolButton>
 #include <QtTest>
 #include <climits>
@@ -206,7 +207,7 @@ private slots:
         row("txtAttachmentFilename", "fmeStatus", "QLineEdit", "", TwipsRect(150, 1470, 9135, 315),
             true, false);
         row("imgTrayIcon", "ClientArea", "QLabel", "", TwipsRect(11700, 5850, 240, 240));
-        row("cmdBrowseFolders", "ClientArea", "QPushButton", "Browse Outlook Folders",
+        row("cmdBrowseFolders", "ClientArea", "QPushButton", "Browse Mail Folders",
             TwipsRect(11700, 6300, 1875, 315), false);
     }
 
@@ -424,6 +425,10 @@ private slots:
                                                     << "750" << -100 << 50;
         QTest::newRow("texts that are no number centre") << "left"
                                                          << "" << Centred << Centred;
+        QTest::newRow("right of every screen centres") << "150000"
+                                                       << "750" << Centred << Centred;
+        QTest::newRow("above every screen centres") << "750"
+                                                    << "-60000" << Centred << Centred;
     }
 
     void windowPlace() {
@@ -439,6 +444,69 @@ private slots:
         const QRect centre = Centre(*window);
         QCOMPARE(window->x(), left == Centred ? centre.x() : left);
         QCOMPARE(window->y(), top == Centred ? centre.y() : top);
+    }
+
+    // The reminder is shown before the window; the place must come back as
+    // it was left, start after start.
+    void thePlaceSurvivesTheLogReminder() {
+        WriteSetting("LogSaves", "1");
+        WriteSetting("ScreenLeft", "1500");
+        WriteSetting("ScreenTop", "750");
+        for (int start = 0; start < 2; ++start) {
+            const auto window = Started();
+            QVERIFY(window);
+            window->show();
+            QVERIFY(QTest::qWaitForWindowExposed(window.get()));
+            window->close();
+            QCOMPARE(ReadSetting("ScreenLeft", ""), QString("1500"));
+            QCOMPARE(ReadSetting("ScreenTop", ""), QString("750"));
+        }
+        QCOMPARE(m_messages.size(), 2);
+    }
+
+    // A real box, shown before the window: it must not hang on the hidden
+    // window but stand in the middle of the screen.
+    void aMessageBeforeTheWindowIsCentredOnTheScreen() {
+        WriteSetting("LogSaves", "1");
+        SetMsgBoxHandler({});
+        bool shown = false;
+        QWidget* parent = nullptr;
+        QPoint centre;
+        QTimer::singleShot(0, [&] {
+            QWidget* box = QApplication::activeModalWidget();
+            if (!box)
+                return;
+            shown = true;
+            parent = box->parentWidget();
+            centre = box->frameGeometry().center();
+            box->close();
+        });
+        frmMain window(MaildirOpener(m_mail.root()));
+        SetDialogParent(&window);
+        const bool started = window.Form_Load();
+        SetDialogParent(nullptr);
+        SetMsgBoxHandler([this](const MsgBoxRequest& request) {
+            m_messages << request;
+            return MsgAnswer::Ok;
+        });
+        QVERIFY(started);
+        QVERIFY(shown);
+        QCOMPARE(parent, nullptr);
+        const QPoint screenCentre = QGuiApplication::primaryScreen()->geometry().center();
+        QVERIFY2((centre - screenCentre).manhattanLength() < 10,
+                 qPrintable(QStringLiteral("%1,%2").arg(centre.x()).arg(centre.y())));
+    }
+
+    void theFolderBoxHasTheFirstFocus() {
+        const auto window = Started();
+        QVERIFY(window);
+        window->show();
+        QVERIFY(QTest::qWaitForWindowActive(window.get()));
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY(focus == window->txtFolderToManage ||
+                focus == window->txtFolderToManage->lineEdit());
+        for (QToolButton* image : window->Image1)
+            QCOMPARE(image->focusPolicy(), Qt::NoFocus);
     }
 
     void storedValuesThatDoNotParseFallBack() {

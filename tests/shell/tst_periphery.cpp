@@ -134,6 +134,7 @@ private slots:
 
         QTest::newRow("File menu") << "mActionsExit";
         QTest::newRow("toolbar image") << "Image1(0)";
+        QTest::newRow("Ctrl+Q") << "Ctrl+Q";
     }
 
     void exitImageShutsDownLikeExit() {
@@ -144,10 +145,15 @@ private slots:
         window->chkDateRange->setChecked(true);
         window->txtFolderToManage->setEditText(QStringLiteral("Store/Inbox"));
         window->move(150, 90);
-        if (auto* image = window->findChild<QToolButton*>(sender))
+        if (auto* image = window->findChild<QToolButton*>(sender)) {
             QTest::mouseClick(image, Qt::LeftButton);
-        else
+        } else if (sender == "Ctrl+Q") {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window.get(), Qt::Key_Q, Qt::ControlModifier);
+        } else {
             window->mActionsExit->trigger();
+        }
 
         QVERIFY(!window->isVisible());
         const QMap<QString, QString> stored = StoredSettings();
@@ -158,11 +164,24 @@ private slots:
         QVERIFY(stored.contains("StartDate") && stored.contains("ThruDate"));
     }
 
+    void helpContentsOpensTheFileBesideTheProgram_data() {
+        QTest::addColumn<bool>("byKey");
+        QTest::newRow("Help menu") << false;
+        QTest::newRow("F1") << true;
+    }
+
     void helpContentsOpensTheFileBesideTheProgram() {
+        QFETCH(bool, byKey);
         const auto window = Started();
         QVERIFY(window);
         m_shellSucceeds = false;
-        window->mHelpContents->trigger();
+        if (byKey) {
+            window->activateWindow();
+            QVERIFY(QTest::qWaitForWindowActive(window.get()));
+            QTest::keyClick(window.get(), Qt::Key_F1);
+        } else {
+            window->mHelpContents->trigger();
+        }
         QCOMPARE(m_opened, QStringList{QCoreApplication::applicationDirPath() + "/help.wri"});
         QVERIFY(m_messages.isEmpty());
     }
@@ -243,18 +262,17 @@ private slots:
         };
         row("Image1", "QLabel", "", TwipsRect(60, 90, 705, 705));
         row("Label1", "QLabel", AppTitle, TwipsRect(1800, 150, 5010, 360));
-        row("Label2(1)", "QLabel", "For Full Windows Platforms", TwipsRect(4740, 540, 2055, 225));
+        row("Label2(1)", "QLabel", "For Linux Desktops", TwipsRect(4740, 540, 2055, 225));
         row("Label6", "QLabel", "Attachments out of your mail, in order",
             TwipsRect(240, 810, 4185, 225));
-        row("Label7", "QLabel", "Requires An Installed MS Outlook Client !",
-            TwipsRect(240, 1050, 4185, 225));
+        row("Label7", "QLabel", "Works On Maildir Mail Stores !", TwipsRect(240, 1050, 4185, 225));
         row("cmdVisitWeb", "QPushButton", "Visit Now", TwipsRect(210, 1960, 1000, 315));
         row("Label3(0)", "QLabel", "INTERNET: https://quillmere.example.org/",
             TwipsRect(1410, 2040, 2775, 195));
         row("cmdEmail", "QPushButton", "Send Now", TwipsRect(210, 2340, 1000, 315));
         row("Label3(1)", "QLabel", "EMAIL: sales@quillmere.example.org",
             TwipsRect(1410, 2370, 2085, 195));
-        row("Label5", "QLabel", "*Outlook is a trademark of Microsoft Corporation.",
+        row("Label5", "QLabel", "*Linux is a registered trademark of Linus Torvalds.",
             TwipsRect(60, 3510, 5595, 225));
     }
 

@@ -1,7 +1,9 @@
+#include "shell/ControlBuilder.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
 #include "shell/Settings.h"
 
+#include <QAbstractItemView>
 #include <QComboBox>
 #include <QFile>
 #include <QLineEdit>
@@ -191,6 +193,66 @@ private slots:
         QCOMPARE(ReadSetting("RandomFileFolderList", "missing"), stored);
         if (modifiers == Qt::NoModifier)
             QCOMPARE(box.currentText(), text.mid(1));
+    }
+
+    void shiftDeleteInTheOpenListRemovesTheHighlightedEntry_data() {
+        QTest::addColumn<MsgAnswer>("answer");
+        QTest::addColumn<QStringList>("left");
+        QTest::addColumn<QString>("stored");
+        QTest::newRow("yes") << MsgAnswer::Yes << QStringList{"/a/", "/b/"} << "03/a/03/b/";
+        QTest::newRow("no") << MsgAnswer::No << QStringList{"/a/", "/b/", "/c/"} << "untouched";
+    }
+
+    void shiftDeleteInTheOpenListRemovesTheHighlightedEntry() {
+        QFETCH(MsgAnswer, answer);
+        QFETCH(QStringList, left);
+        QFETCH(QString, stored);
+        WriteSetting("SaveFolder", "untouched");
+        m_answer = answer;
+        QWidget window;
+        QComboBox* box = MakeHistoryBox(&window, "txtSaveFolder", "SaveFolder", 0, 0, 3000, 315);
+        box->addItems({"/a/", "/b/", "/c/"});
+        box->setEditText("/a/");
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->showPopup();
+        QTRY_VERIFY(box->view()->isVisible());
+        box->view()->setCurrentIndex(box->model()->index(2, 0));
+        QTest::keyClick(box->view(), Qt::Key_Delete, Qt::ShiftModifier);
+        QCOMPARE(m_asked, QStringList{"Delete This Item?"});
+        QCOMPARE(Items(*box), left);
+        QCOMPARE(ReadSetting("SaveFolder", "missing"), stored);
+        QCOMPARE(box->currentText(), QString("/a/"));
+    }
+
+    // A run works on the folder the box shows; the box must show exactly
+    // what was typed, never an entry of its list that begins alike or
+    // differs in letter case.
+    void aHistoryBoxKeepsWhatIsTyped_data() {
+        QTest::addColumn<QStringList>("history");
+        QTest::addColumn<QString>("typed");
+        QTest::newRow("beginning of an entry")
+            << QStringList{"Sample/Inbox/Projects", "Sample/Archive"} << "Sample/Inbox";
+        QTest::newRow("another letter case") << QStringList{"Sample/Inbox"} << "sample/inbox";
+        QTest::newRow("new text") << QStringList{"Sample/Inbox"} << "Other/Inbox";
+    }
+
+    void aHistoryBoxKeepsWhatIsTyped() {
+        QFETCH(QStringList, history);
+        QFETCH(QString, typed);
+        QWidget window;
+        QComboBox* box =
+            MakeHistoryBox(&window, "txtFolderToManage", "FolderToManage", 0, 0, 3000, 315);
+        box->addItems(history);
+        box->setEditText(QString());
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        box->setFocus();
+        QTest::keyClicks(box->lineEdit(), typed);
+        QCOMPARE(box->currentText(), typed);
+        QTest::keyClick(box->lineEdit(), Qt::Key_Return);
+        QCOMPARE(box->currentText(), typed);
+        QCOMPARE(Items(*box), history);
     }
 };
 

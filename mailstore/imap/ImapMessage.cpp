@@ -1,0 +1,115 @@
+#include "ImapMessage.h"
+
+#include "ImapItems.h"
+#include "ImapSession.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/MimeMessage.h"
+
+#include <QDir>
+
+ImapMessage::ImapMessage(std::shared_ptr<ImapItems> items, int index, ListedMessage listed)
+    : m_items(std::move(items)), m_index(index), m_listed(std::move(listed)) {}
+
+ImapMessage::~ImapMessage() = default;
+
+std::unique_ptr<QTemporaryFile> ImapMessage::NewTemporaryFile() const {
+    auto file =
+        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmere-XXXXXX"));
+    if (!file->open())
+        throw MailStoreError(
+            QStringLiteral("No temporary file for a message: %1").arg(file->errorString()));
+    return file;
+}
+
+namespace {
+
+// Without UIDPLUS the server does not say which UID an APPEND got; changing
+// the message again would leave a copy behind, so it waits for a new listing.
+[[noreturn]] void NewUidUnknown() {
+    throw MailStoreError(
+        QStringLiteral("The server did not tell where it stored the changed message (it lacks "
+                       "UIDPLUS); open the folder again to go on with that message."));
+}
+
+} // namespace
+
+MimeMessage& ImapMessage::Downloaded() const {
+    if (m_message)
+        return *m_message;
+    if (m_listed.uid == 0)
+        NewUidUnknown();
+    auto file = NewTemporaryFile();
+    m_items->Session().FetchMessage(m_items->Mailbox(), m_items->UidValidity(), m_listed.uid,
+                                    file->handle());
+    m_message = MimeMessage::Parse(file->fileName());
+    m_file = std::move(file);
+    return *m_message;
+}
+
+QString ImapMessage::Subject() const {
+    return m_message ? m_message->Subject() : m_listed.subject;
+}
+
+void ImapMessage::SetSubject(const QString& subject) {
+    if (m_message || subject != m_listed.subject)
+        Downloaded().SetSubject(subject);
+}
+
+QDateTime ImapMessage::ReceivedTime() const {
+    return m_listed.internalDate.ToDateTime();
+}
+
+QString ImapMessage::SenderName() const {
+    return m_message ? m_message->SenderName() : m_listed.senderName;
+}
+
+QString ImapMessage::Body() const {
+    return Downloaded().Body();
+}
+
+int ImapMessage::AttachmentCount() const {
+    if (!m_message && !m_listed.mayHaveAttachments)
+        return 0;
+    return Downloaded().AttachmentCount();
+}
+
+std::shared_ptr<Attachment> ImapMessage::AttachmentAt(int index) {
+    if (!m_message && !m_listed.mayHaveAttachments)
+        throw MailStoreError(QStringLiteral("There is no attachment number %1.").arg(index));
+    return Downloaded().AttachmentAt(index);
+}
+
+void ImapMessage::Append(QTemporaryFile& file) {
+    const qint64 size = file.size();
+    uchar* content = size > 0 ? file.map(0, size) : nullptr;
+    if (size > 0 && !content)
+        throw MailStoreError(
+            QStringLiteral("The changed message cannot be read back: %1").arg(file.errorString()));
+    const uint32_t oldUid = m_listed.uid;
+    const uint32_t newUid = m_items->Session().Append(m_items->Mailbox(), m_items->UidValidity(),
+                                                      reinterpret_cast<const char*>(content), size,
+                                                      m_listed.flags, m_listed.internalDate);
+    if (content)
+        file.unmap(content);
+    // The new message is on the server: from here on the item is that one,
+    // and only now may the old one go.
+    m_listed.uid = newUid;
+    m_items->Rebind(m_index, newUid, m_listed.flags);
+    m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+}
+
+void ImapMessage::Save() {
+    if (!m_message || !m_message->IsChanged())
+        return;
+    if (m_listed.uid == 0)
+        NewUidUnknown();
+    auto next = NewTemporaryFile();
+    std::shared_ptr<MimeMessage> readBack =
+        m_message->WriteVerified(next->handle(), next->fileName());
+    if (!next->flush())
+        throw MailStoreError(QStringLiteral("The changed message could not be written: %1")
+                                 .arg(next->errorString()));
+    Append(*next);
+    m_message = readBack;
+    m_file = std::move(next);
+}

@@ -1,0 +1,302 @@
+#include "ImapSession.h"
+
+#include "ImapFlags.h"
+#include "ListingFetch.h"
+#include "ServerCertificate.h"
+#include "mailstore/MailStoreError.h"
+
+#include <QHostAddress>
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <libetpan/libetpan.h>
+#include <memory>
+#include <unistd.h>
+#include <utility>
+
+// Exported by libetpan's UIDPLUS support, though its header does not
+// declare it.
+extern "C" int mailimap_uid_expunge(mailimap* session, struct mailimap_set* set);
+
+namespace {
+
+// Partial fetches stay this small, so a message of any size passes through
+// a bounded buffer.
+constexpr uint32_t FetchChunk = 4 * 1024 * 1024;
+
+template <typename T, void (*Free)(T*)> struct Deleter {
+    void operator()(T* object) const { Free(object); }
+};
+using SetRef = std::unique_ptr<mailimap_set, Deleter<mailimap_set, mailimap_set_free>>;
+using FetchTypeRef =
+    std::unique_ptr<mailimap_fetch_type, Deleter<mailimap_fetch_type, mailimap_fetch_type_free>>;
+using FlagListRef =
+    std::unique_ptr<mailimap_flag_list, Deleter<mailimap_flag_list, mailimap_flag_list_free>>;
+using FetchResultRef = std::unique_ptr<clist, Deleter<clist, mailimap_fetch_list_free>>;
+using MailboxListRef = std::unique_ptr<clist, Deleter<clist, mailimap_list_result_free>>;
+
+bool Succeeded(int result) {
+    return result == MAILIMAP_NO_ERROR || result == MAILIMAP_NO_ERROR_AUTHENTICATED ||
+           result == MAILIMAP_NO_ERROR_NON_AUTHENTICATED;
+}
+
+// Names the server for TLS (SNI), so that a host serving many names presents
+// the certificate of this one. Addresses are never sent as names.
+void NameTheServer(struct mailstream_ssl_context* context, void* data) {
+    if (data)
+        mailstream_ssl_set_server_name(context, static_cast<char*>(data));
+}
+
+bool IsNonExistent(const mailimap_mbx_list_flags* flags) {
+    for (clistiter* at = clist_begin(flags->mbf_oflags); at; at = clist_next(at)) {
+        const auto* flag = static_cast<mailimap_mbx_list_oflag*>(clist_content(at));
+        if (flag->of_type == MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT && flag->of_flag_ext &&
+            QByteArray(flag->of_flag_ext).compare("NonExistent", Qt::CaseInsensitive) == 0)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+ImapSession::ImapSession(ImapAccount account, PasswordSource password)
+    : m_account(std::move(account)), m_passwordSource(std::move(password)) {
+    // libetpan writes to its sockets without MSG_NOSIGNAL: a server that went
+    // away must fail the write, not end the program.
+    std::signal(SIGPIPE, SIG_IGN);
+}
+
+ImapSession::~ImapSession() {
+    if (m_imap)
+        mailimap_logout(m_imap);
+    Disconnect();
+    m_password.fill('\0');
+}
+
+void ImapSession::Disconnect() {
+    if (m_imap)
+        mailimap_free(m_imap);
+    m_imap = nullptr;
+    m_selected.clear();
+}
+
+void ImapSession::CountTraffic(mailimap*, int logType, const char*, size_t size, void* context) {
+    if (logType == MAILSTREAM_LOG_TYPE_DATA_RECEIVED)
+        static_cast<ImapSession*>(context)->m_bytesReceived += static_cast<qint64>(size);
+}
+
+void ImapSession::Check(int result, const QString& what) {
+    ++m_commands;
+    if (Succeeded(result))
+        return;
+    QString reason;
+    if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_PARSE || !m_imap) {
+        reason = QStringLiteral("the connection was lost");
+        Disconnect();
+    } else if (m_imap->imap_response && *m_imap->imap_response) {
+        reason = QStringLiteral("the server answered \"%1\"")
+                     .arg(QString::fromUtf8(m_imap->imap_response));
+    } else {
+        reason = QStringLiteral("error %1").arg(result);
+    }
+    throw MailStoreError(
+        QStringLiteral("%1 on the IMAP server %2 failed: %3.").arg(what, m_account.Name(), reason));
+}
+
+void ImapSession::EnsureConnected() {
+    if (!m_imap)
+        Connect();
+}
+
+void ImapSession::Connect() {
+    m_imap = mailimap_new(0, nullptr);
+    if (!m_imap)
+        throw MailStoreError(QStringLiteral("Out of memory."));
+    mailimap_set_logger(m_imap, &ImapSession::CountTraffic, this);
+    try {
+        QByteArray host = m_account.host.toUtf8();
+        char* serverName = QHostAddress(m_account.host).isNull() ? host.data() : nullptr;
+        if (m_account.security == ImapAccount::Security::Tls) {
+            Check(mailimap_ssl_connect_with_callback(m_imap, host.constData(), m_account.port,
+                                                     &NameTheServer, serverName),
+                  QStringLiteral("Connecting with TLS"));
+            VerifyServerCertificate(m_imap->imap_stream, m_account);
+        } else {
+            Check(mailimap_socket_connect(m_imap, host.constData(), m_account.port),
+                  QStringLiteral("Connecting"));
+            RefreshCapabilities();
+            if (mailimap_has_extension(m_imap, const_cast<char*>("STARTTLS"))) {
+                Check(mailimap_socket_starttls_with_callback(m_imap, &NameTheServer, serverName),
+                      QStringLiteral("Starting TLS"));
+                VerifyServerCertificate(m_imap->imap_stream, m_account);
+            } else if (!m_account.IsLoopback()) {
+                throw MailStoreError(
+                    QStringLiteral("The IMAP server %1 does not offer STARTTLS, so the login "
+                                   "would travel in clear text; use imaps://%2 if it offers "
+                                   "TLS on its own port.")
+                        .arg(m_account.host, m_account.Name()));
+            }
+        }
+        Login();
+    } catch (...) {
+        Disconnect();
+        throw;
+    }
+}
+
+void ImapSession::Login() {
+    if (m_password.isEmpty()) {
+        const QString password = m_passwordSource ? m_passwordSource(m_account) : QString();
+        if (password.isEmpty())
+            throw MailStoreError(
+                QStringLiteral("No password was given for %1.").arg(m_account.Name()));
+        m_password = password.toUtf8();
+    }
+    const int result =
+        mailimap_login(m_imap, m_account.user.toUtf8().constData(), m_password.constData());
+    if (result == MAILIMAP_ERROR_LOGIN) {
+        // A wrong password is asked for again at the next attempt.
+        m_password.fill('\0');
+        m_password.clear();
+    }
+    Check(result, QStringLiteral("Logging in as %1").arg(m_account.user));
+    // Servers may offer more once logged in (UIDPLUS among them).
+    RefreshCapabilities();
+}
+
+void ImapSession::RefreshCapabilities() {
+    mailimap_capability_data* capabilities = nullptr;
+    const int result = mailimap_capability(m_imap, &capabilities);
+    if (capabilities)
+        mailimap_capability_data_free(capabilities);
+    Check(result, QStringLiteral("Asking for capabilities"));
+}
+
+void ImapSession::Select(const QByteArray& mailbox, uint32_t uidValidity, uint32_t* current) {
+    EnsureConnected();
+    if (m_selected != mailbox) {
+        m_selected.clear();
+        Check(mailimap_select(m_imap, mailbox.constData()),
+              QStringLiteral("Opening the folder %1").arg(QString::fromUtf8(mailbox)));
+        m_selected = mailbox;
+    }
+    const uint32_t now = m_imap->imap_selection_info->sel_uidvalidity;
+    if (current)
+        *current = now;
+    if (uidValidity != 0 && now != uidValidity)
+        throw MailStoreError(
+            QStringLiteral("The folder %1 on %2 was renumbered by the server (its UIDVALIDITY "
+                           "changed) since it was listed; open it again.")
+                .arg(QString::fromUtf8(mailbox), m_account.Name()),
+            MailStoreError::Kind::ChangedMeanwhile);
+}
+
+std::vector<ImapSession::Mailbox> ImapSession::List() {
+    EnsureConnected();
+    clist* raw = nullptr;
+    Check(mailimap_list(m_imap, "", "*", &raw), QStringLiteral("Listing the folders"));
+    const MailboxListRef list(raw);
+    std::vector<Mailbox> mailboxes;
+    for (clistiter* at = list ? clist_begin(list.get()) : nullptr; at; at = clist_next(at)) {
+        const auto* entry = static_cast<mailimap_mailbox_list*>(clist_content(at));
+        Mailbox mailbox{entry->mb_name, entry->mb_delimiter, true};
+        if (const mailimap_mbx_list_flags* flags = entry->mb_flag)
+            mailbox.selectable = !(flags->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG &&
+                                   flags->mbf_sflag == MAILIMAP_MBX_LIST_SFLAG_NOSELECT) &&
+                                 !IsNonExistent(flags);
+        mailboxes.push_back(std::move(mailbox));
+    }
+    return mailboxes;
+}
+
+std::vector<ListedMessage> ImapSession::ListMessages(const QByteArray& mailbox,
+                                                     uint32_t& uidValidity) {
+    Select(mailbox, 0, &uidValidity);
+    if (m_imap->imap_selection_info->sel_has_exists && m_imap->imap_selection_info->sel_exists == 0)
+        return {};
+    const SetRef all(mailimap_set_new_interval(1, 0));
+    const FetchTypeRef what(ListingFetchType());
+    clist* raw = nullptr;
+    Check(mailimap_uid_fetch(m_imap, all.get(), what.get(), &raw),
+          QStringLiteral("Listing the folder %1").arg(QString::fromUtf8(mailbox)));
+    const FetchResultRef result(raw);
+    return ListedMessages(result.get());
+}
+
+void ImapSession::FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                               int fd) {
+    Select(mailbox, uidValidity);
+    for (uint32_t offset = 0;; offset += FetchChunk) {
+        const SetRef one(mailimap_set_new_single(uid));
+        const FetchTypeRef what(
+            mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_body_peek_section_partial(
+                mailimap_section_new(nullptr), offset, FetchChunk)));
+        clist* raw = nullptr;
+        Check(mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw),
+              QStringLiteral("Reading a message"));
+        const FetchResultRef result(raw);
+        const std::optional<QByteArrayView> chunk = FetchedBody(result.get(), uid);
+        if (!chunk)
+            throw MailStoreError(
+                QStringLiteral("A message of the folder %1 on %2 was removed by another program "
+                               "since the folder was listed.")
+                    .arg(QString::fromUtf8(mailbox), m_account.Name()),
+                MailStoreError::Kind::ChangedMeanwhile);
+        for (qsizetype written = 0; written < chunk->size();) {
+            const ssize_t now =
+                ::write(fd, chunk->data() + written, static_cast<size_t>(chunk->size() - written));
+            if (now < 0)
+                throw MailStoreError(QStringLiteral("A message could not be stored in a "
+                                                    "temporary file: %1")
+                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            written += now;
+        }
+        if (chunk->size() < static_cast<qsizetype>(FetchChunk))
+            return;
+    }
+}
+
+uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,
+                             qint64 size, const QByteArrayList& flags, const InternalDate& date) {
+    Select(mailbox, uidValidity);
+    FlagListRef flagList(NewFlagList(flags));
+    mailimap_date_time* dateTime = mailimap_date_time_new(
+        date.day, date.month, date.year, date.hour, date.minute, date.second, date.zone);
+    uint32_t newValidity = 0;
+    uint32_t uid = 0;
+    int result;
+    if (mailimap_has_uidplus(m_imap))
+        result = mailimap_uidplus_append(m_imap, mailbox.constData(), flagList.get(), dateTime,
+                                         content, static_cast<size_t>(size), &newValidity, &uid);
+    else
+        result = mailimap_append(m_imap, mailbox.constData(), flagList.get(), dateTime, content,
+                                 static_cast<size_t>(size));
+    mailimap_date_time_free(dateTime);
+    Check(result,
+          QStringLiteral("Storing the changed message in %1").arg(QString::fromUtf8(mailbox)));
+    return newValidity == uidValidity ? uid : 0;
+}
+
+bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+    Select(mailbox, uidValidity);
+    const bool canExpunge = mailimap_has_uidplus(m_imap);
+    {
+        const SetRef one(mailimap_set_new_single(uid));
+        mailimap_store_att_flags* deleted =
+            mailimap_store_att_flags_new_add_flags_silent(NewFlagList({"\\Deleted"}));
+        const int result = mailimap_uid_store(m_imap, one.get(), deleted);
+        mailimap_store_att_flags_free(deleted);
+        Check(result, QStringLiteral("Marking the old message deleted"));
+    }
+    if (!canExpunge) {
+        if (!std::exchange(m_toldLeftMarked, true) && m_notice)
+            m_notice(QStringLiteral("The IMAP server %1 cannot remove single messages (it lacks "
+                                    "UIDPLUS): the old copies of changed messages are left "
+                                    "marked as deleted, for your mail program to expunge.")
+                         .arg(m_account.Name()));
+        return false;
+    }
+    const SetRef one(mailimap_set_new_single(uid));
+    Check(mailimap_uid_expunge(m_imap, one.get()), QStringLiteral("Removing the old message"));
+    return true;
+}

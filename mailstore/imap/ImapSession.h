@@ -1,0 +1,82 @@
+#pragma once
+
+#include "ImapAccount.h"
+#include "ListedMessage.h"
+
+#include <QByteArray>
+#include <QString>
+#include <functional>
+#include <vector>
+
+struct mailimap;
+
+// Asks for the account's password when it is first needed; an empty answer
+// gives up. The password stays in this process only.
+using PasswordSource = std::function<QString(const ImapAccount&)>;
+
+// One connection to an IMAP account through libetpan. It connects when first
+// used; an operation that loses the connection fails with MailStoreError and
+// the next one connects again. Mailboxes are named as the server sends them
+// (modified UTF-7).
+class ImapSession {
+public:
+    struct Mailbox {
+        QByteArray name;
+        char delimiter = 0;
+        bool selectable = true;
+    };
+
+    ImapSession(ImapAccount account, PasswordSource password);
+    ~ImapSession();
+    ImapSession(const ImapSession&) = delete;
+    ImapSession& operator=(const ImapSession&) = delete;
+
+    const ImapAccount& Account() const { return m_account; }
+
+    std::vector<Mailbox> List();
+    // One UID FETCH of every message of the mailbox, in UID order;
+    // uidValidity gets the mailbox's UIDVALIDITY.
+    std::vector<ListedMessage> ListMessages(const QByteArray& mailbox, uint32_t& uidValidity);
+    // Streams the whole message into fd in partial fetches of bounded size,
+    // without setting \Seen.
+    void FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid, int fd);
+    // Appends size bytes at content with the flags and date; returns the new
+    // UID, or 0 when the server does not say it (no UIDPLUS).
+    uint32_t Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,
+                    qint64 size, const QByteArrayList& flags, const InternalDate& date);
+    // Marks the message \Deleted and expunges that UID alone. Without UIDPLUS
+    // nothing is expunged and false is returned: the message stays, marked.
+    bool Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
+
+    // Told once after a start of run when old messages stay marked \Deleted
+    // because the server cannot expunge them alone.
+    void SetNotice(std::function<void(const QString&)> notice) { m_notice = std::move(notice); }
+    void StartRun() { m_toldLeftMarked = false; }
+
+    // Commands sent and bytes received so far, for the benchmarks.
+    qint64 CommandsSent() const { return m_commands; }
+    qint64 BytesReceived() const { return m_bytesReceived; }
+
+private:
+    void EnsureConnected();
+    void Connect();
+    void Login();
+    void RefreshCapabilities();
+    void Disconnect();
+    void Select(const QByteArray& mailbox, uint32_t uidValidity, uint32_t* current = nullptr);
+    // Throws MailStoreError for a failed libetpan result; a broken stream
+    // also drops the connection, so the next operation connects again.
+    void Check(int result, const QString& what);
+    static void CountTraffic(mailimap* imap, int logType, const char* data, size_t size,
+                             void* context);
+
+    ImapAccount m_account;
+    PasswordSource m_passwordSource;
+    QByteArray m_password;
+    mailimap* m_imap = nullptr;
+    QByteArray m_selected;
+    std::function<void(const QString&)> m_notice;
+    bool m_toldLeftMarked = false;
+    qint64 m_commands = 0;
+    qint64 m_bytesReceived = 0;
+};

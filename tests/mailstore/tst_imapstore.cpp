@@ -1,0 +1,365 @@
+#include "DovecotFixture.h"
+#include "MaildirFixture.h"
+#include "mailstore/FolderCollection.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/imap/ImapAccount.h"
+#include "mailstore/imap/ImapFolder.h"
+#include "mailstore/imap/ImapSession.h"
+#include "mailstore/imap/ImapTree.h"
+#include "mailstore/imap/MailboxName.h"
+#include "mailstore/maildir/MaildirFolder.h"
+#include "mailstore/maildir/MaildirTree.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Account {
+    std::shared_ptr<ImapSession> session;
+    std::shared_ptr<ImapFolder> top;
+    int passwordAsked = 0;
+};
+
+std::unique_ptr<Account> OpenAccount(const QString& url, const QString& trustFile = QString()) {
+    auto account = std::make_unique<Account>();
+    ImapAccount parsed = ParseImapUrl(url);
+    parsed.extraTrustFile = trustFile;
+    Account* raw = account.get();
+    account->session = std::make_shared<ImapSession>(parsed, [raw](const ImapAccount&) {
+        ++raw->passwordAsked;
+        return DovecotFixture::password();
+    });
+    account->top = OpenImapTree(account->session);
+    return account;
+}
+
+#define START(server)                                                                              \
+    if (!(server).start())                                                                         \
+    QFAIL(qPrintable((server).error()))
+
+void DumpTree(MailFolder& folder, const QString& prefix, QStringList& out) {
+    const auto folders = folder.Folders();
+    for (int i = 1; i <= folders->Count(); ++i) {
+        const auto child = folders->Item(i);
+        const QString path = prefix + child->Name();
+        out << QStringLiteral("%1(%2)").arg(path).arg(child->Items()->Count());
+        DumpTree(*child, path + '/', out);
+    }
+}
+
+QByteArray ReadFile(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// The attachments' names, or "unreadable". Sizes are left out: the server
+// hands out messages stored with bare LF line ends with CRLF.
+QStringList AttachmentOutline(ItemCollection& items, int index) {
+    QStringList outline;
+    try {
+        const auto item = items.Item(index);
+        for (int i = 1; i <= item->AttachmentCount(); ++i)
+            outline << item->AttachmentAt(i)->FileName();
+    } catch (const MailStoreError&) {
+        outline << QStringLiteral("unreadable");
+    }
+    return outline;
+}
+
+const QByteArray Pdf = "%PDF-1.4 fixture bytes\n" + QByteArray(5000, 'x');
+
+} // namespace
+
+class tst_ImapStore : public QObject {
+    Q_OBJECT
+
+private slots:
+    void accountUrls_data();
+    void accountUrls();
+    void mailboxNames_data();
+    void mailboxNames();
+    void folderTree();
+    void listingReadsNoMessageWithoutAttachments();
+    void readingKeepsUnseenAndBytes();
+    void rewriteKeepsFlagsDateAndNumber();
+    void withoutUidplusOldCopyStaysMarked();
+    void killedServerFailsTheStepAndReconnects();
+    void tlsCertificatesAreVerified_data();
+    void tlsCertificatesAreVerified();
+    void plainLoginOnlyToLoopback();
+    void corpusListsLikeMaildir();
+};
+
+void tst_ImapStore::accountUrls_data() {
+    QTest::addColumn<QString>("url");
+    QTest::addColumn<QString>("parsed");
+
+    QTest::newRow("imaps") << "imaps://ann@mail.example.org"
+                           << "ann@mail.example.org:993 tls";
+    QTest::newRow("imap starttls") << "imap://ann@mail.example.org:1143"
+                                   << "ann@mail.example.org:1143 starttls";
+    QTest::newRow("user with @") << "imaps://ann%40example.org@mail.example.org"
+                                 << "ann@example.org@mail.example.org:993 tls";
+    QTest::newRow("IPv6 loopback") << "imap://ann@[::1]:10143"
+                                   << "ann@::1:10143 starttls";
+    QTest::newRow("no user") << "imaps://mail.example.org"
+                             << "error: needs a user";
+    QTest::newRow("other scheme") << "pop3://ann@mail.example.org"
+                                  << "error: not an IMAP";
+    QTest::newRow("password in address") << "imaps://ann:hunter2@mail.example.org"
+                                         << "error: holds a password";
+}
+
+void tst_ImapStore::accountUrls() {
+    QFETCH(QString, url);
+    QFETCH(QString, parsed);
+    try {
+        const ImapAccount account = ParseImapUrl(url);
+        QCOMPARE(QStringLiteral("%1:%2 %3")
+                     .arg(account.Name())
+                     .arg(account.port)
+                     .arg(account.security == ImapAccount::Security::Tls ? "tls" : "starttls"),
+                 parsed);
+    } catch (const MailStoreError& error) {
+        QVERIFY2(parsed.startsWith("error: ") && error.description().contains(parsed.mid(7)),
+                 qPrintable(error.description()));
+        QVERIFY(!error.description().contains("hunter2"));
+    }
+}
+
+void tst_ImapStore::mailboxNames_data() {
+    QTest::addColumn<QByteArray>("raw");
+    QTest::addColumn<QString>("name");
+
+    QTest::newRow("ascii") << QByteArray("Sent Items") << "Sent Items";
+    QTest::newRow("umlaut") << QByteArray("Entw&APw-rfe") << "Entwürfe";
+    QTest::newRow("ampersand") << QByteArray("R&-D") << "R&D";
+    QTest::newRow("japanese") << QByteArray("&ZeVnLIqe-") << "日本語";
+    QTest::newRow("unterminated shift") << QByteArray("a&Jjo") << "a&Jjo";
+}
+
+void tst_ImapStore::mailboxNames() {
+    QFETCH(QByteArray, raw);
+    QFETCH(QString, name);
+    QCOMPARE(DecodeMailboxName(raw), name);
+}
+
+void tst_ImapStore::folderTree() {
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b"));
+    server.append("Work", MessageText("two", "b"));
+    server.append("Work.Projects", MessageText("three", "b"));
+    server.append("Lists.Qt.dev", MessageText("four", "b"));
+    server.createMailbox("Entw&APw-rfe");
+    const auto account = OpenAccount(server.url());
+    QCOMPARE(account->top->Name(), QStringLiteral("alice@127.0.0.1"));
+    QStringList tree;
+    DumpTree(*account->top, QString(), tree);
+    QCOMPARE(tree, (QStringList{"Entwürfe(0)", "Inbox(1)", "Lists(0)", "Lists/Qt(0)",
+                                "Lists/Qt/dev(1)", "Work(1)", "Work/Projects(1)"}));
+    QCOMPARE(account->passwordAsked, 1);
+}
+
+void tst_ImapStore::listingReadsNoMessageWithoutAttachments() {
+    DovecotFixture server;
+    START(server);
+    const QDateTime internal(QDate(2024, 2, 29), QTime(23, 30, 5), QTimeZone(-8 * 3600));
+    server.append("INBOX",
+                  "From: =?UTF-8?Q?J=C3=BCrgen?= <j@example.org>\r\nSubject: =?UTF-8?B?SGVsbG8=?= "
+                  "=?UTF-8?B?IHdvcmxk?=\r\n\r\nplain\r\n",
+                  {"\\Seen"}, internal);
+    server.append("INBOX", MessageText("with", "b", {{"a.pdf", Pdf}}), {}, internal);
+    const auto account = OpenAccount(server.url());
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    QCOMPARE(items->Count(), 2);
+    const qint64 commands = account->session->CommandsSent();
+    const auto plain = items->Item(1);
+    QCOMPARE(plain->Subject(), QStringLiteral("Hello world"));
+    QCOMPARE(plain->SenderName(), QStringLiteral("Jürgen"));
+    QCOMPARE(plain->ReceivedTime(), internal);
+    QCOMPARE(plain->AttachmentCount(), 0);
+    QCOMPARE(account->session->CommandsSent(), commands);
+    const auto with = items->Item(2);
+    QCOMPARE(with->AttachmentCount(), 1);
+    QCOMPARE(with->AttachmentAt(1)->FileName(), QStringLiteral("a.pdf"));
+    QCOMPARE(with->AttachmentAt(1)->Size(), Pdf.size());
+}
+
+void tst_ImapStore::readingKeepsUnseenAndBytes() {
+    DovecotFixture server;
+    START(server);
+    // Bigger than one partial fetch, so the message arrives in pieces.
+    QByteArray big(9 * 1024 * 1024 + 17, Qt::Uninitialized);
+    for (qsizetype i = 0; i < big.size(); ++i)
+        big[i] = static_cast<char>((i * 7919) >> 3);
+    server.append("INBOX", MessageText("big", "b", {{"big.bin", big}}), {"\\Flagged"});
+    const auto account = OpenAccount(server.url());
+    const auto item = account->top->Folders()->Item("Inbox")->Items()->Item(1);
+    QTemporaryDir out;
+    item->AttachmentAt(1)->SaveAsFile(out.filePath("big.bin"));
+    QVERIFY(ReadFile(out.filePath("big.bin")) == big);
+    QCOMPARE(server.messages("INBOX").at(0).flags, QByteArrayList{"\\Flagged"});
+}
+
+void tst_ImapStore::rewriteKeepsFlagsDateAndNumber() {
+    DovecotFixture server;
+    START(server);
+    const QDateTime internal(QDate(2023, 7, 1), QTime(8, 0, 0), QTimeZone(2 * 3600));
+    server.append("INBOX", MessageText("first", "b", {{"a.pdf", Pdf}}));
+    const QByteArray original = MessageText("second", "body", {{"a.pdf", Pdf}, {"b.txt", "bee"}});
+    server.append("INBOX", original, {"\\Answered", "\\Seen", "$Work"}, internal);
+    server.append("INBOX", MessageText("third", "b", {{"c.pdf", Pdf}}));
+    const auto before = server.messages("INBOX");
+
+    const auto account = OpenAccount(server.url());
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    auto item = items->Item(2);
+    item->AttachmentAt(1)->Delete();
+    item->Save();
+    item->AttachmentAt(1)->Delete();
+    item->Save();
+
+    const auto after = server.messages("INBOX");
+    QCOMPARE(after.size(), size_t(3));
+    QCOMPARE(after[0].content, before[0].content);
+    QCOMPARE(after[1].content, before[2].content);
+    const auto& rewritten = after[2];
+    QVERIFY(rewritten.uid > before[2].uid);
+    QCOMPARE(rewritten.flags, before[1].flags);
+    QCOMPARE(rewritten.internalDate, internal);
+    QVERIFY(rewritten.content.contains("body"));
+    QVERIFY(!rewritten.content.contains("a.pdf") && !rewritten.content.contains("b.txt"));
+    // The item is the new message from now on, at its old number.
+    QCOMPARE(items->Count(), 3);
+    QCOMPARE(items->Item(2)->AttachmentCount(), 0);
+    QCOMPARE(items->Item(2)->Subject(), QStringLiteral("second"));
+}
+
+void tst_ImapStore::withoutUidplusOldCopyStaysMarked() {
+    DovecotFixture server({.uidplus = false});
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}));
+    server.append("INBOX", MessageText("two", "b", {{"b.pdf", Pdf}}));
+    const auto account = OpenAccount(server.url());
+    QStringList notices;
+    account->session->SetNotice([&](const QString& text) { notices << text; });
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    for (int index = 1; index <= 2; ++index) {
+        auto item = items->Item(index);
+        item->AttachmentAt(1)->Delete();
+        item->Save();
+    }
+    QCOMPARE(notices.size(), 1);
+    QVERIFY(notices.first().contains("UIDPLUS"));
+    const auto stored = server.messages("INBOX");
+    QCOMPARE(stored.size(), size_t(4));
+    QVERIFY(stored[0].flags.contains("\\Deleted") && stored[1].flags.contains("\\Deleted"));
+    QVERIFY(!stored[2].flags.contains("\\Deleted") && !stored[3].flags.contains("\\Deleted"));
+    // Changing it again would need the new UID, which the server did not tell.
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, items->Item(1)->AttachmentCount());
+}
+
+void tst_ImapStore::killedServerFailsTheStepAndReconnects() {
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}));
+    server.append("INBOX", MessageText("two", "b", {{"b.pdf", Pdf}}));
+    const auto before = server.messages("INBOX");
+    const auto account = OpenAccount(server.url());
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    auto item = items->Item(1);
+    item->AttachmentAt(1)->Delete();
+    server.kill();
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, item->Save());
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, items->Item(2)->AttachmentCount());
+    START(server);
+    QCOMPARE(server.messages("INBOX").size(), before.size());
+    QCOMPARE(server.messages("INBOX")[0].content, before[0].content);
+    // The next step connects again, with the password it was given.
+    item->Save();
+    QCOMPARE(items->Item(2)->AttachmentCount(), 1);
+    QCOMPARE(account->passwordAsked, 1);
+    QCOMPARE(server.messages("INBOX").size(), before.size());
+}
+
+void tst_ImapStore::tlsCertificatesAreVerified_data() {
+    QTest::addColumn<bool>("implicitTls");
+    QTest::addColumn<bool>("trusted");
+
+    QTest::newRow("imaps, trusted") << true << true;
+    QTest::newRow("imaps, self-signed") << true << false;
+    QTest::newRow("STARTTLS, trusted") << false << true;
+    QTest::newRow("STARTTLS, self-signed") << false << false;
+}
+
+void tst_ImapStore::tlsCertificatesAreVerified() {
+    QFETCH(bool, implicitTls);
+    QFETCH(bool, trusted);
+    DovecotFixture server({.tls = true});
+    START(server);
+    server.append("INBOX", MessageText("one", "b"));
+    const QString url = implicitTls
+                            ? QStringLiteral("imaps://alice@127.0.0.1:%1").arg(server.tlsPort())
+                            : server.url();
+    if (trusted) {
+        const auto account = OpenAccount(url, server.trustFile());
+        QCOMPARE(account->top->Folders()->Item("Inbox")->Items()->Count(), 1);
+        return;
+    }
+    try {
+        OpenAccount(url);
+        QFAIL("an untrusted certificate was accepted");
+    } catch (const MailStoreError& error) {
+        QVERIFY2(error.description().contains("127.0.0.1") &&
+                     error.description().contains("cannot be trusted"),
+                 qPrintable(error.description()));
+    }
+}
+
+void tst_ImapStore::plainLoginOnlyToLoopback() {
+    DovecotFixture server;
+    START(server);
+    try {
+        OpenAccount(QStringLiteral("imap://alice@localhost:%1").arg(server.port()));
+        QFAIL("a login went out in clear text");
+    } catch (const MailStoreError& error) {
+        QVERIFY2(error.description().contains("STARTTLS"), qPrintable(error.description()));
+    }
+}
+
+void tst_ImapStore::corpusListsLikeMaildir() {
+    const QDir corpus(QStringLiteral(QUILLMERE_TESTDATA "/mime"));
+    if (!corpus.exists())
+        QSKIP("the shared real-world messages are not there");
+    DovecotFixture server;
+    START(server);
+    MaildirFixture maildir;
+    const QStringList files = corpus.entryList({"*.eml"}, QDir::Files, QDir::Name);
+    for (const QString& file : files) {
+        const QByteArray text = ReadFile(corpus.filePath(file));
+        server.append("INBOX", text);
+        maildir.addMessage(QString(), text);
+    }
+    const auto account = OpenAccount(server.url());
+    const auto imapItems = account->top->Folders()->Item("Inbox")->Items();
+    const auto maildirItems = OpenMaildirTree(maildir.root())->Folders()->Item("Inbox")->Items();
+    QCOMPARE(imapItems->Count(), maildirItems->Count());
+    QStringList differing;
+    for (int index = 1; index <= imapItems->Count(); ++index) {
+        const QStringList imapNames = AttachmentOutline(*imapItems, index);
+        const QStringList localNames = AttachmentOutline(*maildirItems, index);
+        // GMime finds no header in a file that starts with a body line; the
+        // server's copy then reads as a message without attachments.
+        const bool unreadableHere = localNames == QStringList{"unreadable"} && imapNames.isEmpty();
+        if (imapNames != localNames && !unreadableHere)
+            differing << files[index - 1] + ": " + imapNames.join('|') + " / " +
+                             localNames.join('|');
+    }
+    QVERIFY2(differing.isEmpty(), qPrintable(differing.join('\n')));
+}
+
+QTEST_GUILESS_MAIN(tst_ImapStore)
+#include "tst_imapstore.moc"

@@ -1,6 +1,7 @@
 #include "MimeAttachment.h"
 
 #include "DecodedContent.h"
+#include "DurableFile.h"
 #include "HeaderText.h"
 #include "MailStoreError.h"
 #include "MimeMessage.h"
@@ -87,36 +88,7 @@ qint64 MimeAttachment::Size() const {
 }
 
 void MimeAttachment::SaveAsFile(const QString& path) {
-    const QByteArray fileName = QFile::encodeName(path);
-    const int fd = ::open(fileName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        throw MailStoreError(QStringLiteral("The file %1 cannot be created: %2")
-                                 .arg(path, QString::fromLocal8Bit(std::strerror(errno))));
-    int error = 0;
-    const bool written = WriteContent([fd, &error](const char* data, size_t length) {
-        while (length > 0) {
-            const ssize_t done = ::write(fd, data, length);
-            if (done < 0 && errno == EINTR)
-                continue;
-            if (done < 0) {
-                error = errno;
-                return false;
-            }
-            data += done;
-            length -= static_cast<size_t>(done);
-        }
-        return true;
-    });
-    if (written && ::fsync(fd) != 0)
-        error = errno;
-    if (::close(fd) != 0 && error == 0)
-        error = errno;
-    if (written && error == 0)
-        return;
-    ::unlink(fileName.constData());
-    throw MailStoreError(QStringLiteral("The file %1 could not be written completely: %2")
-                             .arg(path, error ? QString::fromLocal8Bit(std::strerror(error))
-                                              : QStringLiteral("the attachment cannot be read")));
+    DurableFile::Land(path, [this](const ByteSink& sink) { return WriteContent(sink); });
 }
 
 void MimeAttachment::Delete() {

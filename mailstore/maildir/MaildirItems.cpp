@@ -1,5 +1,6 @@
 #include "MaildirItems.h"
 
+#include "MaildirJournal.h"
 #include "MaildirMessage.h"
 #include "mailstore/MailStoreError.h"
 
@@ -23,6 +24,7 @@ bool ByFileName(const QByteArray& a, const QByteArray& b) {
 MaildirItems::MaildirItems(const QString& folderPath) : m_folderPath(folderPath) {
     if (folderPath.isEmpty())
         return;
+    MaildirJournal::Recover(folderPath);
     for (const char* sub : {"new", "cur"}) {
         const QByteArray prefix = QByteArray(sub) + '/';
         // The iterator reads names (and their types) from the directory itself,

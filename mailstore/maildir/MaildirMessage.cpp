@@ -1,7 +1,10 @@
 #include "MaildirMessage.h"
 
 #include "MaildirItems.h"
+#include "MaildirJournal.h"
 #include "MaildirNames.h"
+#include "mailstore/CommitSteps.h"
+#include "mailstore/DurableFile.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/MimeMessage.h"
 
@@ -11,8 +14,10 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
+
+using CommitSteps::Reached;
+using CommitSteps::Step;
 
 namespace {
 
@@ -20,19 +25,42 @@ QString SystemError(int error) {
     return QString::fromLocal8Bit(std::strerror(error));
 }
 
-// A rename is only durable once the directory that holds the name is synced.
-void SyncDirectory(const QString& path) {
-    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        ::fsync(fd);
-        ::close(fd);
+bool StatOf(const QString& path, struct stat& info) {
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0;
+}
+
+bool SameFile(const struct stat& a, const struct stat& b) {
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+bool SameContent(const struct stat& a, const struct stat& b) {
+    return SameFile(a, b) && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec &&
+           a.st_mtim.tv_nsec == b.st_mtim.tv_nsec;
+}
+
+// The message's file under the name a mail client may have given it since:
+// the same base name in cur/ or new/, the same file.
+QString RenamedTo(const QString& folder, const QString& oldPath, const struct stat& identity) {
+    const QString base = MaildirNames::Base(QFileInfo(oldPath).fileName());
+    for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
+        const QDir dir(folder + '/' + sub);
+        for (const QString& name : dir.entryList({base + QLatin1Char('*')}, QDir::Files)) {
+            struct stat info;
+            if (MaildirNames::Base(name) == base && StatOf(dir.filePath(name), info) &&
+                SameFile(info, identity))
+                return dir.filePath(name);
+        }
     }
+    return {};
 }
 
 } // namespace
 
 MaildirMessage::MaildirMessage(std::shared_ptr<MaildirItems> items, int index, const QString& path)
     : m_items(std::move(items)), m_index(index), m_path(path), m_message(MimeMessage::Parse(path)) {
+    if (!StatOf(path, m_identity))
+        throw MailStoreError(
+            QStringLiteral("The message %1 is gone: %2").arg(path, SystemError(errno)));
 }
 
 QString MaildirMessage::Subject() const {
@@ -65,26 +93,25 @@ std::shared_ptr<Attachment> MaildirMessage::AttachmentAt(int index) {
 }
 
 // The message's parts are still read from the old file, so the new one is
-// written beside it in tmp/, never over it. readBack gets the new file as
-// parsed to check it, when it was.
+// written beside it in tmp/, never over it, and checked there.
 QString MaildirMessage::WriteToTmp(const QString& folder,
                                    std::shared_ptr<MimeMessage>& readBack) const {
-    struct stat old;
-    if (::stat(QFile::encodeName(m_path).constData(), &old) != 0)
-        throw MailStoreError(
-            QStringLiteral("The message %1 is gone: %2").arg(m_path, SystemError(errno)));
     const QString tmpPath =
-        folder + QStringLiteral("/tmp/") + MaildirNames::UniqueName(QFileInfo(m_path).fileName());
+        folder + QStringLiteral("/tmp/") +
+        MaildirJournal::TmpName(MaildirNames::UniqueName(QFileInfo(m_path).fileName()));
     const QByteArray tmpName = QFile::encodeName(tmpPath);
-    const int fd =
-        ::open(tmpName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, old.st_mode & 07777);
+    Reached(Step::Create, tmpPath);
+    const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
+                          m_identity.st_mode & 07777);
     if (fd < 0)
         throw MailStoreError(
             QStringLiteral("The file %1 cannot be created: %2").arg(tmpPath, SystemError(errno)));
     try {
+        Reached(Step::Write, tmpPath);
         readBack = m_message->WriteVerified(fd, tmpPath);
-        const struct timespec times[2] = {old.st_atim, old.st_mtim};
-        if (::fsync(fd) != 0 || ::futimens(fd, times) != 0)
+        const struct timespec times[2] = {m_identity.st_atim, m_identity.st_mtim};
+        Reached(Step::Sync, tmpPath);
+        if (::futimens(fd, times) != 0 || ::fsync(fd) != 0)
             throw MailStoreError(QStringLiteral("The file %1 could not be stored: %2")
                                      .arg(tmpPath, SystemError(errno)));
     } catch (...) {
@@ -108,31 +135,71 @@ void MaildirMessage::CheckChangeable() const {
                              MailStoreError::Kind::StructureAmbiguous);
 }
 
+// The old file as it stands now: where a mail client renamed it (new flags,
+// or moved from new/ to cur/), that name; nothing when it was deleted or
+// changed meanwhile, and then the user's change wins.
+QString MaildirMessage::CurrentOldFile(const QString& folder) const {
+    struct stat now;
+    if (StatOf(m_path, now) && SameContent(now, m_identity))
+        return m_path;
+    const QString renamed = RenamedTo(folder, m_path, m_identity);
+    if (!renamed.isEmpty() && StatOf(renamed, now) && SameContent(now, m_identity))
+        return renamed;
+    return {};
+}
+
 void MaildirMessage::Save() {
     if (!m_message->IsChanged())
         return;
-    const QFileInfo old(m_path);
-    const QString folder = old.dir().absolutePath().section('/', 0, -2);
+    CheckChangeable();
+    const QString folder = QFileInfo(m_path).absolutePath().section('/', 0, -2);
     std::shared_ptr<MimeMessage> readBack;
     const QString tmpPath = WriteToTmp(folder, readBack);
-    const QString newPath = folder + QStringLiteral("/cur/") + QFileInfo(tmpPath).fileName() +
-                            QStringLiteral(":2,") + MaildirNames::Flags(old.fileName());
-    if (::rename(QFile::encodeName(tmpPath).constData(), QFile::encodeName(newPath).constData()) !=
-        0) {
-        const int error = errno;
+
+    Reached(Step::BeforeReplace, m_path);
+    const QString oldPath = CurrentOldFile(folder);
+    if (oldPath.isEmpty()) {
         ::unlink(QFile::encodeName(tmpPath).constData());
-        throw MailStoreError(QStringLiteral("The message %1 could not be stored: %2")
-                                 .arg(newPath, SystemError(error)));
+        throw MailStoreError(
+            QStringLiteral("The message %1 was deleted or changed by another program meanwhile; "
+                           "it was left as that program left it, and any attachment saved from "
+                           "it is kept.")
+                .arg(m_path),
+            MailStoreError::Kind::ChangedMeanwhile);
     }
-    SyncDirectory(folder + QStringLiteral("/cur"));
-    const QString oldPath = m_path;
+    const QString newPath = Commit(folder, tmpPath, oldPath);
+
     m_path = newPath;
+    StatOf(newPath, m_identity);
     m_items->Rebind(m_index, newPath);
     readBack->Moved(newPath);
     m_message = readBack;
-    if (::unlink(QFile::encodeName(oldPath).constData()) != 0)
-        throw MailStoreError(
-            QStringLiteral("The old copy %1 of the message could not be removed: %2")
-                .arg(oldPath, SystemError(errno)));
-    SyncDirectory(old.absolutePath());
+}
+
+// Names the new file in cur/ with the old one's flags, never over another
+// file, and removes the old one, with the replacement recorded in between.
+QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
+                               const QString& oldPath) {
+    const QString flags = MaildirNames::Flags(QFileInfo(oldPath).fileName());
+    for (int attempt = 1;; ++attempt) {
+        const QString newPath = folder + QStringLiteral("/cur/") +
+                                MaildirNames::UniqueName(QFileInfo(oldPath).fileName()) +
+                                QStringLiteral(":2,") + flags;
+        const QString record = MaildirJournal::Record(folder, oldPath, newPath);
+        if (!DurableFile::MoveNoReplace(tmpPath, newPath)) {
+            const int error = errno;
+            MaildirJournal::Finish(record);
+            // Another file took the name meanwhile: take another one.
+            if (error == EEXIST && attempt < 10)
+                continue;
+            ::unlink(QFile::encodeName(tmpPath).constData());
+            throw MailStoreError(QStringLiteral("The message %1 could not be stored: %2")
+                                     .arg(newPath, SystemError(error)));
+        }
+        DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
+        DurableFile::Remove(oldPath);
+        DurableFile::SyncDirectory(QFileInfo(oldPath).absolutePath());
+        MaildirJournal::Finish(record);
+        return newPath;
+    }
 }

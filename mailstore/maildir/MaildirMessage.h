@@ -4,6 +4,7 @@
 
 #include <QString>
 #include <memory>
+#include <sys/stat.h>
 
 class MaildirItems;
 class MimeMessage;
@@ -29,9 +30,14 @@ public:
 
 private:
     QString WriteToTmp(const QString& folder, std::shared_ptr<MimeMessage>& readBack) const;
+    QString CurrentOldFile(const QString& folder) const;
+    QString Commit(const QString& folder, const QString& tmpPath, const QString& oldPath);
 
     std::shared_ptr<MaildirItems> m_items;
     int m_index;
     QString m_path;
     std::shared_ptr<MimeMessage> m_message;
+    // The file as it was read: a mail client that renames it keeps these,
+    // one that rewrites it does not.
+    struct stat m_identity;
 };

@@ -1,4 +1,5 @@
 #include "MaildirFixture.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/maildir/MaildirFolder.h"
@@ -6,6 +7,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QtTest>
 
 namespace {
@@ -35,6 +37,9 @@ class tst_SafeRewrite : public QObject {
 private slots:
     void removeOneAttachment_data();
     void removeOneAttachment();
+    void aMailClientActsBeforeTheCommit_data();
+    void aMailClientActsBeforeTheCommit();
+    void namesAreNeverReplaced();
 };
 
 void tst_SafeRewrite::removeOneAttachment_data() {
@@ -134,6 +139,102 @@ void tst_SafeRewrite::removeOneAttachment() {
         QCOMPARE(ReadFile(OnlyFile(cur)), kept.join());
     }
     QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+}
+
+void tst_SafeRewrite::aMailClientActsBeforeTheCommit_data() {
+    QTest::addColumn<QString>("action");
+    QTest::addColumn<bool>("delivered");
+    QTest::addColumn<QString>("finalFlags");
+    QTest::newRow("flags changed") << "flag" << false << ":2,RS";
+    QTest::newRow("moved from new to cur") << "move" << true << ":2,";
+    QTest::newRow("deleted") << "delete" << false << "";
+}
+
+// Between the read and the commit another program renames or deletes the
+// message: a rename keeps its new flags on the changed message and leaves
+// one copy; a deletion wins, and the store says so.
+void tst_SafeRewrite::aMailClientActsBeforeTheCommit() {
+    QFETCH(QString, action);
+    QFETCH(bool, delivered);
+    QFETCH(QString, finalFlags);
+    MaildirFixture fixture;
+    QString path = fixture.addMessage(
+        QString(), MessageText(QStringLiteral("s"), "body", {{"a.pdf", "%PDF"}, {"k.txt", "k"}}));
+    if (delivered) {
+        const QString fresh =
+            fixture.root() + "/new/" + QFileInfo(path).fileName().section(':', 0, 0);
+        QVERIFY(QFile::rename(path, fresh));
+        path = fresh;
+    }
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(1);
+    item->AttachmentAt(1)->Delete();
+    CommitSteps::SetHook([&](CommitSteps::Step step, const QString&) {
+        if (step != CommitSteps::Step::BeforeReplace)
+            return;
+        const QString base = QFileInfo(path).fileName().section(':', 0, 0);
+        if (action == "flag")
+            QVERIFY(QFile::rename(path, fixture.root() + "/cur/" + base + ":2,RS"));
+        else if (action == "move")
+            QVERIFY(QFile::rename(path, fixture.root() + "/cur/" + base + ":2,"));
+        else
+            QVERIFY(QFile::remove(path));
+    });
+    bool refused = false;
+    try {
+        item->Save();
+    } catch (const MailStoreError& error) {
+        refused = true;
+        QCOMPARE(error.kind(), Kind::ChangedMeanwhile);
+    }
+    CommitSteps::SetHook({});
+
+    const QStringList cur = QDir(fixture.root() + "/cur").entryList(QDir::Files);
+    QVERIFY(QDir(fixture.root() + "/new").entryList(QDir::Files).isEmpty());
+    QVERIFY(QDir(fixture.root() + "/tmp").entryList(QDir::Files | QDir::Hidden).isEmpty());
+    if (action == "delete") {
+        QVERIFY(refused);
+        QVERIFY(cur.isEmpty());
+        return;
+    }
+    QVERIFY(!refused);
+    QCOMPARE(cur.size(), 1);
+    QVERIFY2(cur[0].endsWith(finalFlags), qPrintable(cur[0]));
+    const auto reread = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QCOMPARE(reread->AttachmentCount(), 1);
+    QCOMPARE(reread->AttachmentAt(1)->FileName(), QStringLiteral("k.txt"));
+}
+
+// A name that another file took meanwhile is never written over: a saved
+// attachment fails, a message takes another name.
+void tst_SafeRewrite::namesAreNeverReplaced() {
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), MessageText(QStringLiteral("s"), "body", {{"a.pdf", "%PDF"}}));
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QTemporaryDir saved;
+    const QString target = saved.filePath(QStringLiteral("a.pdf"));
+    bool messageNameTaken = false;
+    CommitSteps::SetHook([&](CommitSteps::Step step, const QString& path) {
+        QFile taken(path);
+        const bool firstMessageName =
+            step == CommitSteps::Step::Rename && path.contains("/cur/") && !messageNameTaken;
+        if ((step == CommitSteps::Step::Link && path == target) || firstMessageName) {
+            messageNameTaken = messageNameTaken || firstMessageName;
+            QVERIFY(taken.open(QIODevice::WriteOnly));
+            taken.write("someone else's");
+        }
+    });
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, item->AttachmentAt(1)->SaveAsFile(target));
+    QCOMPARE(ReadFile(target), QByteArray("someone else's"));
+    item->AttachmentAt(1)->Delete();
+    item->Save();
+    CommitSteps::SetHook({});
+    const QStringList cur = QDir(fixture.root() + "/cur").entryList(QDir::Files);
+    QCOMPARE(cur.size(), 2);
+    int taken = 0;
+    for (const QString& name : cur)
+        taken += ReadFile(fixture.root() + "/cur/" + name) == "someone else's";
+    QCOMPARE(taken, 1);
 }
 
 QTEST_MAIN(tst_SafeRewrite)

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QList>
 #include <QTemporaryDir>
 #include <algorithm>
@@ -66,6 +67,14 @@ void PrepareEnvironment(const QTemporaryDir& scratch) {
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
 }
 
+// Other work on the machine shows in every figure; the load says how much.
+void PrintLoad() {
+    QFile load(QStringLiteral("/proc/loadavg"));
+    if (load.open(QIODevice::ReadOnly))
+        std::printf("load average: %s", load.readLine().constData());
+    std::fflush(stdout);
+}
+
 } // namespace
 
 int BenchMain(int argc, char** argv, BenchMethod method) {
@@ -95,6 +104,7 @@ int BenchMain(int argc, char** argv, BenchMethod method) {
                 contents->messages, contents->messagesWithAttachments, contents->attachments,
                 decodedGigabytes, contents->bytesOnDisk / double(1 << 30),
                 timer.elapsed() / 1000.0);
+    PrintLoad();
     const QString expectedCount =
         QStringLiteral("%1 Messages Found ... %1 Checked ... %2 Processed.")
             .arg(contents->messages)
@@ -154,5 +164,6 @@ int BenchMain(int argc, char** argv, BenchMethod method) {
                     Jobs[job].name, Median(seconds), Median(floors), Median(ratios),
                     Median(seconds) / decodedGigabytes, peak);
     }
+    PrintLoad();
     return allRight ? 0 : 1;
 }

@@ -1,6 +1,8 @@
 #include "mailstore/StoreOptions.h"
+#include "mailstore/imap/ImapAccounts.h"
 #include "shell/CommandLine.h"
 #include "shell/DesktopSeams.h"
+#include "shell/ImapPassword.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
@@ -69,6 +71,9 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     SetInterfaceFont();
+    if (!options.imap->HasPasswordSource())
+        options.imap->SetPasswordSource(DesktopPasswordSource());
+    options.imap->SetNotice([](const QString& text) { MsgBox(text); });
     frmMain window([options] { return OpenNamespace(options); });
     SetDialogParent(&window);
     if (!window.Form_Load())

@@ -1,6 +1,10 @@
 #include "StoreOptions.h"
 
 #include "MailStoreError.h"
+#include "imap/ImapAccounts.h"
+#include "imap/ImapFolder.h"
+#include "imap/ImapTree.h"
+#include "imap/PasswordCommand.h"
 #include "maildir/MaildirFolder.h"
 #include "maildir/MaildirTree.h"
 
@@ -12,6 +16,8 @@
 namespace {
 
 const QString MaildirOption = QStringLiteral("maildir");
+const QString ImapOption = QStringLiteral("imap");
+const QString PasswordCommandOption = QStringLiteral("pass-cmd");
 
 // The shell leaves "~" alone in "--maildir=~/Mail" and in quoted paths.
 QString WithHomeExpanded(const QString& path) {
@@ -26,6 +32,29 @@ QString LastComponent(const QString& path) {
     return QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).fileName();
 }
 
+// What each store was given as, and the name it would like, in the order of
+// StoreNames.
+struct Given {
+    QString given;
+    QString name;
+};
+
+QList<Given> GivenStores(const StoreOptions& options) {
+    QList<Given> stores;
+    for (const QString& path : options.maildirPaths)
+        stores.append({path, LastComponent(path)});
+    for (const QString& url : options.imapUrls) {
+        QString name = url;
+        try {
+            name = ParseImapUrl(url).Name();
+        } catch (const MailStoreError&) {
+            // Named as given; opening it says what is wrong.
+        }
+        stores.append({url, name});
+    }
+    return stores;
+}
+
 } // namespace
 
 void AddStoreOptions(QCommandLineParser& parser) {
@@ -36,13 +65,32 @@ void AddStoreOptions(QCommandLineParser& parser) {
                        "is named with \" (2)\", \" (3)\" ... added. Repeatable; without it "
                        "$MAILDIR, else ~/Maildir."),
         QStringLiteral("path")));
+    parser.addOption(QCommandLineOption(
+        ImapOption,
+        QStringLiteral("Opens the IMAP account at <url> as one top-level mail folder named "
+                       "user@host: imaps://user@host[:port], or imap://user@host[:port] with "
+                       "STARTTLS (clear text only to 127.0.0.1 and ::1). Repeatable, mixes with "
+                       "--maildir."),
+        QStringLiteral("url")));
+    parser.addOption(QCommandLineOption(
+        PasswordCommandOption,
+        QStringLiteral("Runs <command> through the shell for the IMAP password: the first line "
+                       "it prints, e.g. --pass-cmd \"pass show mail/work\". Without it the "
+                       "desktop keyring (when remembered) or a dialog gives the password."),
+        QStringLiteral("command")));
 }
 
 StoreOptions StoreOptionsFromParser(const QCommandLineParser& parser) {
     StoreOptions options;
     for (const QString& path : parser.values(MaildirOption))
         options.maildirPaths.append(WithHomeExpanded(path));
-    if (options.maildirPaths.isEmpty()) {
+    options.imapUrls = parser.values(ImapOption);
+    const QString passwordCommand = parser.value(PasswordCommandOption);
+    options.imap = std::make_shared<ImapAccounts>();
+    if (!passwordCommand.isEmpty())
+        options.imap->SetPasswordSource(
+            [passwordCommand](const ImapAccount&) { return RunPasswordCommand(passwordCommand); });
+    if (options.maildirPaths.isEmpty() && options.imapUrls.isEmpty()) {
         const QString fromEnvironment = qEnvironmentVariable("MAILDIR");
         options.maildirPaths.append(fromEnvironment.isEmpty()
                                         ? QDir::homePath() + QStringLiteral("/Maildir")
@@ -54,8 +102,8 @@ StoreOptions StoreOptionsFromParser(const QCommandLineParser& parser) {
 QStringList StoreNames(const StoreOptions& options) {
     QStringList names;
     QSet<QString> taken;
-    for (const QString& path : options.maildirPaths) {
-        const QString base = LastComponent(path);
+    for (const Given& store : GivenStores(options)) {
+        const QString& base = store.name;
         QString name = base;
         for (int number = 2; taken.contains(name); ++number)
             name = QStringLiteral("%1 (%2)").arg(base).arg(number);
@@ -67,14 +115,13 @@ QStringList StoreNames(const StoreOptions& options) {
 
 QStringList StoreNameNotes(const StoreOptions& options) {
     const QStringList names = StoreNames(options);
+    const QList<Given> stores = GivenStores(options);
     QStringList notes;
     for (qsizetype i = 0; i < names.size(); ++i) {
-        const QString& path = options.maildirPaths[i];
-        const QString lastComponent = LastComponent(path);
-        if (names[i] != lastComponent) {
+        if (names[i] != stores[i].name) {
             notes.append(QStringLiteral("Another mail store is already named \"%1\"; the one at "
                                         "%2 is named \"%3\".")
-                             .arg(lastComponent, path, names[i]));
+                             .arg(stores[i].name, stores[i].given, names[i]));
         }
     }
     return notes;
@@ -87,6 +134,20 @@ std::shared_ptr<MailNamespace> OpenNamespace(const StoreOptions& options) {
     for (qsizetype i = 0; i < options.maildirPaths.size(); ++i) {
         try {
             stores.push_back(OpenMaildirTree(options.maildirPaths[i], names[i]));
+        } catch (const MailStoreError& error) {
+            unopened.append(error.description());
+        }
+    }
+    const qsizetype firstImap = options.maildirPaths.size();
+    for (qsizetype i = 0; i < options.imapUrls.size(); ++i) {
+        try {
+            if (!options.imap)
+                throw MailStoreError(QStringLiteral("The IMAP account %1 was given without its "
+                                                    "password source.")
+                                         .arg(options.imapUrls[i]));
+            const std::shared_ptr<ImapSession> session = options.imap->Session(options.imapUrls[i]);
+            session->StartRun();
+            stores.push_back(OpenImapTree(session, names[firstImap + i]));
         } catch (const MailStoreError& error) {
             unopened.append(error.description());
         }

@@ -4,8 +4,9 @@
 #include "ImapSession.h"
 #include "MailboxName.h"
 
-std::shared_ptr<ImapFolder> OpenImapTree(const std::shared_ptr<ImapSession>& session) {
-    auto top = std::make_shared<ImapFolder>(session, session->Account().Name());
+std::shared_ptr<ImapFolder> OpenImapTree(const std::shared_ptr<ImapSession>& session,
+                                         const QString& name) {
+    auto top = std::make_shared<ImapFolder>(session, name);
     for (const ImapSession::Mailbox& mailbox : session->List()) {
         const QList<QByteArray> levels = mailbox.delimiter ? mailbox.name.split(mailbox.delimiter)
                                                            : QList<QByteArray>{mailbox.name};

@@ -2,6 +2,7 @@
 #include "MaildirFixture.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
+#include "mailstore/StoreOptions.h"
 #include "mailstore/imap/ImapAccount.h"
 #include "mailstore/imap/ImapFolder.h"
 #include "mailstore/imap/ImapSession.h"
@@ -10,6 +11,7 @@
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
 
+#include <QCommandLineParser>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -31,7 +33,7 @@ std::unique_ptr<Account> OpenAccount(const QString& url, const QString& trustFil
         ++raw->passwordAsked;
         return DovecotFixture::password();
     });
-    account->top = OpenImapTree(account->session);
+    account->top = OpenImapTree(account->session, parsed.Name());
     return account;
 }
 
@@ -90,6 +92,8 @@ private slots:
     void tlsCertificatesAreVerified();
     void plainLoginOnlyToLoopback();
     void corpusListsLikeMaildir();
+    void commandLineOpensAccounts_data();
+    void commandLineOpensAccounts();
 };
 
 void tst_ImapStore::accountUrls_data() {
@@ -359,6 +363,46 @@ void tst_ImapStore::corpusListsLikeMaildir() {
                              localNames.join('|');
     }
     QVERIFY2(differing.isEmpty(), qPrintable(differing.join('\n')));
+}
+
+void tst_ImapStore::commandLineOpensAccounts_data() {
+    QTest::addColumn<QString>("passwordCommand");
+    QTest::addColumn<QString>("opened");
+
+    QTest::newRow("first line of the command") << "printf 'secret\\nnot this\\n'"
+                                               << "Mail(0) | alice@127.0.0.1(1)";
+    QTest::newRow("command fails") << "echo hunter2; exit 3"
+                                   << "Mail(0) | The password command failed (exit code 3).";
+    QTest::newRow("wrong password") << "echo hunter2"
+                                    << "Mail(0) | refused";
+}
+
+void tst_ImapStore::commandLineOpensAccounts() {
+    QFETCH(QString, passwordCommand);
+    QFETCH(QString, opened);
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b"));
+    MaildirFixture maildir;
+    maildir.addFolder("Mail");
+    QCommandLineParser parser;
+    AddStoreOptions(parser);
+    QVERIFY(parser.parse({"quillmere", "--imap", server.url(), "--maildir",
+                          maildir.root() + "/Mail", "--pass-cmd", passwordCommand}));
+    const StoreOptions options = StoreOptionsFromParser(parser);
+    const auto space = OpenNamespace(options);
+    QStringList seen;
+    for (int i = 1; i <= space->Folders()->Count(); ++i) {
+        const auto store = space->Folders()->Item(i);
+        seen << QStringLiteral("%1(%2)")
+                    .arg(store->Name())
+                    .arg(store->Folders()->Item("Inbox")->Items()->Count());
+    }
+    seen << space->Unopened();
+    const QString said = seen.join(" | ");
+    QVERIFY2(said == opened || (opened.endsWith("refused") && said.contains("Logging in")),
+             qPrintable(said));
+    QVERIFY(!said.contains("hunter2"));
 }
 
 QTEST_GUILESS_MAIN(tst_ImapStore)

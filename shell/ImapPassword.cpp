@@ -1,0 +1,76 @@
+#include "ImapPassword.h"
+
+#include "processing/ProgramTexts.h"
+
+#include <QCheckBox>
+#include <QDialog>
+#include <QDialogButtonBox>
+#include <QEventLoop>
+#include <QLabel>
+#include <QLineEdit>
+#include <QVBoxLayout>
+#include <qt6keychain/keychain.h>
+
+namespace {
+
+const QString KeyringService = QStringLiteral("Quillmere IMAP");
+
+// QtKeychain answers through a signal; the start-up waits for it.
+void RunToEnd(QKeychain::Job& job) {
+    QEventLoop loop;
+    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
+    job.start();
+    loop.exec();
+}
+
+QString RememberedPassword(const ImapAccount& account) {
+    QKeychain::ReadPasswordJob job(KeyringService);
+    job.setAutoDelete(false);
+    job.setKey(account.Name());
+    RunToEnd(job);
+    return job.error() == QKeychain::NoError ? job.textData() : QString();
+}
+
+void Remember(const ImapAccount& account, const QString& password) {
+    QKeychain::WritePasswordJob job(KeyringService);
+    job.setAutoDelete(false);
+    // Never a file in the clear where the desktop has no keyring.
+    job.setInsecureFallback(false);
+    job.setKey(account.Name());
+    job.setTextData(password);
+    RunToEnd(job);
+}
+
+QString AskForPassword(const ImapAccount& account) {
+    QDialog dialog;
+    dialog.setWindowTitle(AppTitle);
+    auto* layout = new QVBoxLayout(&dialog);
+    layout->addWidget(new QLabel(QStringLiteral("Password for %1:").arg(account.Name())));
+    auto* password = new QLineEdit;
+    password->setObjectName(QStringLiteral("txtPassword"));
+    password->setEchoMode(QLineEdit::Password);
+    layout->addWidget(password);
+    auto* remember = new QCheckBox(QStringLiteral("Remember in the desktop keyring"));
+    remember->setObjectName(QStringLiteral("chkRemember"));
+    layout->addWidget(remember);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dialog, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dialog, &QDialog::reject);
+    layout->addWidget(buttons);
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    const QString given = password->text();
+    password->clear();
+    if (remember->isChecked() && !given.isEmpty())
+        Remember(account, given);
+    return given;
+}
+
+} // namespace
+
+PasswordSource DesktopPasswordSource() {
+    return [](const ImapAccount& account) {
+        const QString remembered = RememberedPassword(account);
+        return remembered.isEmpty() ? AskForPassword(account) : remembered;
+    };
+}

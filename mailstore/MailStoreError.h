@@ -17,6 +17,9 @@ public:
         NotChangedSafely,
         // Another program renamed or deleted the message while it was worked on.
         ChangedMeanwhile,
+        // The store's server could not be reached or went away: the step
+        // under work changed nothing.
+        Unreachable,
     };
 
     explicit MailStoreError(const QString& description, Kind kind = Kind::Failed)

@@ -107,8 +107,12 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
         MessageOutcome outcome = MessageOutcome::LeftAlone;
         try {
             outcome = HandleMessage(window, *items, index, failures);
-        } catch (const MailStoreError&) {
-            // A message that cannot be read is counted as checked and left alone.
+        } catch (const MailStoreError& error) {
+            // A message that cannot be read is counted as checked and left
+            // alone; one whose server went away is told at the end, as the
+            // folder is not done.
+            if (error.kind() == MailStoreError::Kind::Unreachable)
+                failures.AddStoreError(error);
         }
         if (outcome == MessageOutcome::StopRun) {
             failures.Report(window);

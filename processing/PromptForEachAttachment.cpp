@@ -187,8 +187,12 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
         MessageEnd end = MessageEnd::LeftAlone;
         try {
             end = HandleMessage(window, *items, index, failures);
-        } catch (const MailStoreError&) {
-            // A message that cannot be read is counted as checked and left alone.
+        } catch (const MailStoreError& error) {
+            // A message that cannot be read is counted as checked and left
+            // alone; one whose server went away is told at the end, as the
+            // folder is not done.
+            if (error.kind() == MailStoreError::Kind::Unreachable)
+                failures.AddStoreError(error);
         }
         if (end == MessageEnd::StopRun) {
             failures.Report(window);

@@ -40,6 +40,10 @@ QString Summary(SaveFailures::Kind kind, int count) {
     case SaveFailures::Kind::ChangedMeanwhile:
         return (one ? QStringLiteral("1 message was") : number + QStringLiteral(" messages were")) +
                QStringLiteral(" changed by another program meanwhile.");
+    case SaveFailures::Kind::Unreachable:
+        return (one ? QStringLiteral("1 message was") : number + QStringLiteral(" messages were")) +
+               QStringLiteral(" left as they were: the mail server could not be reached. Run "
+                              "again to finish the folder.");
     case SaveFailures::Kind::Count:
         break;
     }
@@ -61,6 +65,9 @@ void SaveFailures::AddStoreError(const MailStoreError& error) {
         break;
     case MailStoreError::Kind::ChangedMeanwhile:
         Add(Kind::ChangedMeanwhile, error.description());
+        break;
+    case MailStoreError::Kind::Unreachable:
+        Add(Kind::Unreachable, error.description());
         break;
     case MailStoreError::Kind::NotChangedSafely:
     case MailStoreError::Kind::Failed:

@@ -12,7 +12,14 @@ class UserNotice;
 // end of the run, how many of each kind and the first reason of each.
 class SaveFailures {
 public:
-    enum class Kind { NotSaved, StructureAmbiguous, NotChangedSafely, ChangedMeanwhile, Count };
+    enum class Kind {
+        NotSaved,
+        StructureAmbiguous,
+        NotChangedSafely,
+        ChangedMeanwhile,
+        Unreachable,
+        Count
+    };
 
     void Add(const QString& reason) { Add(Kind::NotSaved, reason); }
     void Add(Kind kind, const QString& reason);

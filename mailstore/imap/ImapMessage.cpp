@@ -98,9 +98,18 @@ void ImapMessage::Append(QTemporaryFile& file) {
     m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
 }
 
+void ImapMessage::CheckChangeable() const {
+    const QString& ambiguity = Downloaded().Ambiguity();
+    if (!ambiguity.isEmpty())
+        throw MailStoreError(QStringLiteral("The structure of the message \"%1\" is ambiguous: %2.")
+                                 .arg(Subject(), ambiguity),
+                             MailStoreError::Kind::StructureAmbiguous);
+}
+
 void ImapMessage::Save() {
     if (!m_message || !m_message->IsChanged())
         return;
+    CheckChangeable();
     if (m_listed.uid == 0)
         NewUidUnknown();
     auto next = NewTemporaryFile();

@@ -27,6 +27,7 @@ public:
     int AttachmentCount() const override;
     std::shared_ptr<Attachment> AttachmentAt(int index) override;
 
+    void CheckChangeable() const override;
     void Save() override;
 
 private:

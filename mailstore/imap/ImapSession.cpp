@@ -90,8 +90,13 @@ void ImapSession::Check(int result, const QString& what) {
     if (Succeeded(result))
         return;
     QString reason;
-    if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_PARSE || !m_imap) {
-        reason = QStringLiteral("the connection was lost");
+    MailStoreError::Kind kind = MailStoreError::Kind::Failed;
+    if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_PARSE ||
+        result == MAILIMAP_ERROR_CONNECTION_REFUSED || !m_imap) {
+        reason = result == MAILIMAP_ERROR_CONNECTION_REFUSED
+                     ? QStringLiteral("the server cannot be reached")
+                     : QStringLiteral("the connection was lost");
+        kind = MailStoreError::Kind::Unreachable;
         Disconnect();
     } else if (m_imap->imap_response && *m_imap->imap_response) {
         reason = QStringLiteral("the server answered \"%1\"")
@@ -100,7 +105,8 @@ void ImapSession::Check(int result, const QString& what) {
         reason = QStringLiteral("error %1").arg(result);
     }
     throw MailStoreError(
-        QStringLiteral("%1 on the IMAP server %2 failed: %3.").arg(what, m_account.Name(), reason));
+        QStringLiteral("%1 on the IMAP server %2 failed: %3.").arg(what, m_account.Name(), reason),
+        kind);
 }
 
 void ImapSession::EnsureConnected() {

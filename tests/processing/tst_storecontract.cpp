@@ -1,0 +1,315 @@
+#include "DovecotFixture.h"
+#include "MaildirFixture.h"
+#include "mailstore/FolderCollection.h"
+#include "mailstore/MailStoreError.h"
+#include "mailstore/imap/ImapAccount.h"
+#include "mailstore/imap/ImapFolder.h"
+#include "mailstore/imap/ImapSession.h"
+#include "mailstore/imap/ImapTree.h"
+#include "mailstore/maildir/MaildirFolder.h"
+#include "mailstore/maildir/MaildirNames.h"
+#include "mailstore/maildir/MaildirTree.h"
+#include "processing/ProcessAllAttachments.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+// A message as its store keeps it: flags in IMAP's names, the time a store
+// keeps beside the message, and the bytes.
+struct Kept {
+    QByteArrayList flags;
+    QDateTime time;
+    QByteArray content;
+};
+
+// The same cases run on every store through this.
+class Store {
+public:
+    virtual ~Store() = default;
+    virtual void Deliver(const QByteArray& text, const QByteArrayList& flags,
+                         const QDateTime& time) = 0;
+    virtual std::shared_ptr<MailFolder> Folder() = 0;
+    virtual QList<Kept> Messages() = 0;
+};
+
+const QList<QPair<char, QByteArray>> MaildirFlags{
+    {'R', "\\Answered"}, {'F', "\\Flagged"}, {'S', "\\Seen"}, {'T', "\\Deleted"}};
+
+class MaildirStore : public Store {
+public:
+    void Deliver(const QByteArray& text, const QByteArrayList& flags,
+                 const QDateTime& time) override {
+        QString letters;
+        for (const auto& [letter, name] : MaildirFlags) {
+            if (flags.contains(name))
+                letters += QLatin1Char(letter);
+        }
+        m_fixture.addMessage("Store/Work", text, letters, time);
+    }
+    std::shared_ptr<MailFolder> Folder() override {
+        return OpenMaildirTree(m_fixture.root() + "/Store")->Folders()->Item("Work");
+    }
+    QList<Kept> Messages() override {
+        QList<Kept> kept;
+        const QDir cur(m_fixture.root() + "/Store/Work/cur");
+        for (const QFileInfo& file : cur.entryInfoList(QDir::Files, QDir::Name)) {
+            Kept message;
+            const QString letters = MaildirNames::Flags(file.fileName());
+            for (const auto& [letter, name] : MaildirFlags) {
+                if (letters.contains(QLatin1Char(letter)))
+                    message.flags << name;
+            }
+            message.time = file.lastModified();
+            QFile content(file.filePath());
+            content.open(QIODevice::ReadOnly);
+            message.content = content.readAll();
+            kept << message;
+        }
+        return kept;
+    }
+
+private:
+    MaildirFixture m_fixture;
+};
+
+class ImapStore : public Store {
+public:
+    explicit ImapStore(DovecotFixture::Options options = {}) : m_server(options) {
+        if (!m_server.start())
+            qFatal("%s", qPrintable(m_server.error()));
+        m_server.createMailbox("Work");
+    }
+    void Deliver(const QByteArray& text, const QByteArrayList& flags,
+                 const QDateTime& time) override {
+        m_server.append("Work", text, flags, time);
+    }
+    std::shared_ptr<MailFolder> Folder() override {
+        return OpenImapTree(Session(), "Store")->Folders()->Item("Work");
+    }
+    const std::shared_ptr<ImapSession>& Session() {
+        if (!m_session)
+            m_session =
+                std::make_shared<ImapSession>(ParseImapUrl(m_server.url()), [](const ImapAccount&) {
+                    return DovecotFixture::password();
+                });
+        return m_session;
+    }
+    QList<Kept> Messages() override {
+        QList<Kept> kept;
+        for (const auto& message : m_server.messages("Work"))
+            kept << Kept{message.flags, message.internalDate, message.content};
+        return kept;
+    }
+    DovecotFixture& Server() { return m_server; }
+
+private:
+    DovecotFixture m_server;
+    std::shared_ptr<ImapSession> m_session;
+};
+
+std::unique_ptr<Store> MakeStore(const QString& kind) {
+    if (kind == "imap")
+        return std::make_unique<ImapStore>();
+    return std::make_unique<MaildirStore>();
+}
+
+class ContractWindow : public BatchRunWindow {
+public:
+    qint16 mode = 1;
+    QString saveFolder;
+    QStringList told;
+    std::function<void(int)> onEvents;
+    int eventRuns = 0;
+
+    void ShowCount(const QString&) override {}
+    void ShowSubject(const QString&) override {}
+    void ShowAttachmentName(const QString&) override {}
+    void Repaint() override {}
+    void LetEventsRun() override {
+        if (onEvents)
+            onEvents(++eventRuns);
+    }
+    bool ProcessingActive() const override { return true; }
+    qint16 ProcessingMode() const override { return mode; }
+    bool DateRangeOn() const override { return false; }
+    QDate StartDate() const override { return {}; }
+    QDate ThruDate() const override { return {}; }
+    QString SaveFolderText() const override { return saveFolder; }
+    QString FolderToManageText() const override { return QStringLiteral("Store/Work"); }
+    bool LogSavesTicked() const override { return false; }
+    QString LogFile() const override { return {}; }
+    void Tell(const QString& text) override { told << text; }
+};
+
+QMap<QString, QByteArray> FilesIn(const QString& folder) {
+    QMap<QString, QByteArray> files;
+    for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+        QFile file(folder + '/' + name);
+        file.open(QIODevice::ReadOnly);
+        files[name] = file.readAll();
+    }
+    return files;
+}
+
+const QByteArray Binary = [] {
+    QByteArray bytes;
+    for (int i = 0; i < 70000; ++i)
+        bytes += char((i * 7919) % 256);
+    return bytes;
+}();
+
+const QDateTime Received(QDate(2025, 11, 3), QTime(9, 15, 0), QTimeZone::utc());
+
+void DeliverThree(Store& store) {
+    store.Deliver(MessageText("First", "Body one", {{"a.pdf", "%PDF-1.4 tiny"}, {"b.bin", Binary}}),
+                  {"\\Answered", "\\Flagged"}, Received);
+    store.Deliver(MessageText("Plain", "no files"), {"\\Seen"}, Received.addDays(1));
+    store.Deliver(MessageText("Third", "Body three", {{"c.txt", "third\r\n"}}), {},
+                  Received.addDays(2));
+}
+
+} // namespace
+
+class tst_StoreContract : public QObject {
+    Q_OBJECT
+
+private slots:
+    void saveAllKeepsEverythingButTheAttachments_data();
+    void saveAllKeepsEverythingButTheAttachments();
+    void deleteAllLeavesPlainMessagesAlone_data();
+    void deleteAllLeavesPlainMessagesAlone();
+    void killedServerLosesNothingAndARerunFinishes();
+    void withoutUidplusTheRunSaysSoOnce();
+};
+
+void tst_StoreContract::saveAllKeepsEverythingButTheAttachments_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("maildir") << "maildir";
+    QTest::newRow("imap") << "imap";
+}
+
+void tst_StoreContract::saveAllKeepsEverythingButTheAttachments() {
+    QFETCH(QString, kind);
+    const auto store = MakeStore(kind);
+    DeliverThree(*store);
+    const QList<Kept> before = store->Messages();
+    QTemporaryDir saved;
+    ContractWindow window;
+    window.saveFolder = saved.path();
+
+    ProcessAllAttachments(window, store->Folder());
+
+    QCOMPARE(window.told, QStringList());
+    QMap<QString, QByteArray> expected;
+    expected["F) Store~Work S) First  A)a.pdf"] = "%PDF-1.4 tiny";
+    expected["F) Store~Work S) First  A)b.bin"] = Binary;
+    expected["F) Store~Work S) Third  A)c.txt"] = "third\r\n";
+    QCOMPARE(FilesIn(saved.path()), expected);
+    const QList<Kept> after = store->Messages();
+    QCOMPARE(after.size(), 3);
+    QMap<QByteArray, Kept> bySubject;
+    for (const Kept& message : after)
+        bySubject[message.content.mid(message.content.indexOf("Subject: ") + 9, 5)] = message;
+    QCOMPARE(bySubject["Plain"].content, before[1].content);
+    for (const auto& [subject, old] :
+         {std::pair<QByteArray, Kept>{"First", before[0]}, {"Third", before[2]}}) {
+        const Kept& now = bySubject[subject];
+        QCOMPARE(now.flags, old.flags);
+        QCOMPARE(now.time, old.time);
+        QVERIFY(now.content.contains("Body "));
+        QVERIFY(!now.content.contains("Content-Disposition: attachment"));
+        QVERIFY(now.content.size() < old.content.size());
+    }
+    const auto items = store->Folder()->Items();
+    for (int i = 1; i <= items->Count(); ++i)
+        QCOMPARE(items->Item(i)->AttachmentCount(), 0);
+}
+
+void tst_StoreContract::deleteAllLeavesPlainMessagesAlone_data() {
+    saveAllKeepsEverythingButTheAttachments_data();
+}
+
+void tst_StoreContract::deleteAllLeavesPlainMessagesAlone() {
+    QFETCH(QString, kind);
+    const auto store = MakeStore(kind);
+    DeliverThree(*store);
+    const QList<Kept> before = store->Messages();
+    QTemporaryDir saved;
+    ContractWindow window;
+    window.mode = 0;
+    window.saveFolder = saved.path();
+
+    ProcessAllAttachments(window, store->Folder());
+
+    QVERIFY(FilesIn(saved.path()).isEmpty());
+    const QList<Kept> after = store->Messages();
+    QCOMPARE(after.size(), 3);
+    int unchanged = 0;
+    for (const Kept& message : after) {
+        unchanged += message.content == before[1].content;
+        QVERIFY(!message.content.contains("Content-Disposition: attachment"));
+        QVERIFY(!message.flags.contains("\\Seen") || message.content == before[1].content);
+    }
+    QCOMPARE(unchanged, 1);
+}
+
+void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {
+    ImapStore store;
+    for (int i = 1; i <= 4; ++i)
+        store.Deliver(MessageText(QStringLiteral("M%1").arg(i), "body",
+                                  {{QStringLiteral("f%1.bin").arg(i), Binary}}),
+                      {"\\Seen"}, Received);
+    QTemporaryDir saved;
+    ContractWindow window;
+    window.saveFolder = saved.path();
+    window.onEvents = [&](int run) {
+        if (run == 2)
+            store.Server().kill();
+    };
+    ProcessAllAttachments(window, store.Folder());
+    QVERIFY2(!window.told.isEmpty(), "the run did not report the lost server");
+
+    QVERIFY(store.Server().start());
+    // Every message is on the server once: the old one, or the new one alone.
+    const QList<Kept> between = store.Messages();
+    QCOMPARE(between.size(), 4);
+    for (const Kept& message : between)
+        QVERIFY(!message.flags.contains("\\Deleted"));
+
+    window.onEvents = {};
+    window.told.clear();
+    ProcessAllAttachments(window, store.Folder());
+    QCOMPARE(window.told, QStringList());
+    const QList<Kept> after = store.Messages();
+    QCOMPARE(after.size(), 4);
+    for (const Kept& message : after)
+        QVERIFY(!message.content.contains("Content-Disposition: attachment"));
+    QCOMPARE(FilesIn(saved.path()).size(), 4);
+}
+
+void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
+    ImapStore store({.uidplus = false});
+    DeliverThree(store);
+    QTemporaryDir saved;
+    ContractWindow window;
+    window.mode = 0;
+    window.saveFolder = saved.path();
+    QStringList notices;
+    store.Session()->SetNotice([&](const QString& text) { notices << text; });
+    ProcessAllAttachments(window, store.Folder());
+    QCOMPARE(notices.size(), 1);
+    const QList<Kept> after = store.Messages();
+    QCOMPARE(after.size(), 5);
+    int marked = 0;
+    for (const Kept& message : after)
+        marked += message.flags.contains("\\Deleted");
+    QCOMPARE(marked, 2);
+}
+
+QTEST_GUILESS_MAIN(tst_StoreContract)
+#include "tst_storecontract.moc"

@@ -166,12 +166,8 @@ bool DovecotFixture::start() {
         m_error = QStringLiteral("no temporary folder");
         return false;
     }
-    if (m_port == 0) {
-        m_port = FreePort();
-        m_tlsPort = m_options.tls ? FreePort() : 0;
-        if ((m_options.tls && !makeCertificate()) || !writeConfiguration())
-            return false;
-    }
+    if (m_port == 0 && !prepare())
+        return false;
     const QByteArray config = QFile::encodeName(m_dir.filePath("dovecot.conf"));
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -240,6 +236,36 @@ void DovecotFixture::stop() {
     ::kill(-group, SIGKILL);
     ::waitpid(group, nullptr, WNOHANG);
     m_pid = 0;
+}
+
+bool DovecotFixture::prepare() {
+    m_port = FreePort();
+    m_tlsPort = m_options.tls ? FreePort() : 0;
+    return (!m_options.tls || makeCertificate()) && writeConfiguration();
+}
+
+bool DovecotFixture::importIntoInbox(const QString& maildirFolder) {
+    if (m_port == 0 && !prepare())
+        return false;
+    const MailUser mailUser = CurrentMailUser();
+    const QString inbox = m_dir.path() + QStringLiteral("/mail/alice/Maildir");
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        const QString target = inbox + '/' + QLatin1String(sub);
+        QDir().mkpath(target);
+        const QDir source(maildirFolder + '/' + QLatin1String(sub));
+        for (const QString& name : source.entryList(QDir::Files)) {
+            if (!QFile::copy(source.filePath(name), target + '/' + name))
+                return false;
+            if (::chown(QFile::encodeName(target + '/' + name).constData(), mailUser.uid,
+                        mailUser.gid) != 0)
+                return false;
+        }
+    }
+    for (const QString& path : {inbox, inbox + "/cur", inbox + "/new", inbox + "/tmp"}) {
+        if (::chown(QFile::encodeName(path).constData(), mailUser.uid, mailUser.gid) != 0)
+            return false;
+    }
+    return true;
 }
 
 void DovecotFixture::createMailbox(const QByteArray& mailbox) {

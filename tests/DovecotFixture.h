@@ -55,10 +55,16 @@ public:
                 const QByteArrayList& flags = {"\\Seen"},
                 const QDateTime& internalDate = QDateTime());
     void createMailbox(const QByteArray& mailbox);
+    // Copies the messages of a Maildir folder (its cur/ and new/) into the
+    // server's INBOX while it is stopped: thousands of messages without
+    // thousands of APPENDs. Call before start() or after kill().
+    bool importIntoInbox(const QString& maildirFolder);
     // Every message of the mailbox in UID order, read without setting \Seen.
     std::vector<StoredMessage> messages(const QByteArray& mailbox);
 
 private:
+    // Ports, certificate and configuration, once.
+    bool prepare();
     bool writeConfiguration();
     bool makeCertificate();
     bool waitUntilListening();

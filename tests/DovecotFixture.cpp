@@ -268,6 +268,33 @@ bool DovecotFixture::importIntoInbox(const QString& maildirFolder) {
     return true;
 }
 
+namespace {
+
+void AddFlag(mailimap* imap, uint32_t uid, mailimap_flag* flag) {
+    mailimap_flag_list* flags = mailimap_flag_list_new_empty();
+    mailimap_flag_list_add(flags, flag);
+    mailimap_store_att_flags* change = mailimap_store_att_flags_new_add_flags_silent(flags);
+    mailimap_set* one = mailimap_set_new_single(uid);
+    mailimap_uid_store(imap, one, change);
+    mailimap_set_free(one);
+    mailimap_store_att_flags_free(change);
+}
+
+} // namespace
+
+void DovecotFixture::flagMessage(const QByteArray& mailbox, uint32_t uid) {
+    Client client(m_port);
+    mailimap_select(client, mailbox.constData());
+    AddFlag(client, uid, mailimap_flag_new_flagged());
+}
+
+void DovecotFixture::expungeMessage(const QByteArray& mailbox, uint32_t uid) {
+    Client client(m_port);
+    mailimap_select(client, mailbox.constData());
+    AddFlag(client, uid, mailimap_flag_new_deleted());
+    mailimap_expunge(client);
+}
+
 void DovecotFixture::createMailbox(const QByteArray& mailbox) {
     Client client(m_port);
     mailimap_create(client, mailbox.constData());

@@ -55,6 +55,10 @@ public:
                 const QByteArrayList& flags = {"\\Seen"},
                 const QDateTime& internalDate = QDateTime());
     void createMailbox(const QByteArray& mailbox);
+    // What another mail program might do meanwhile: flag the message
+    // \Flagged, or delete and expunge it.
+    void flagMessage(const QByteArray& mailbox, uint32_t uid);
+    void expungeMessage(const QByteArray& mailbox, uint32_t uid);
     // Copies the messages of a Maildir folder (its cur/ and new/) into the
     // server's INBOX while it is stopped: thousands of messages without
     // thousands of APPENDs. Call before start() or after kill().

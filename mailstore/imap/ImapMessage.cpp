@@ -86,6 +86,17 @@ void ImapMessage::Append(QTemporaryFile& file) {
         throw MailStoreError(
             QStringLiteral("The changed message cannot be read back: %1").arg(file.errorString()));
     const uint32_t oldUid = m_listed.uid;
+    // Flags the user set meanwhile in another program are kept; a message
+    // deleted meanwhile is not brought back.
+    const std::optional<QByteArrayList> flags =
+        m_items->Session().CurrentFlags(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+    if (!flags)
+        throw MailStoreError(
+            QStringLiteral("The message \"%1\" was removed from the server by another program "
+                           "meanwhile; it is not stored again.")
+                .arg(Subject()),
+            MailStoreError::Kind::ChangedMeanwhile);
+    m_listed.flags = *flags;
     const uint32_t newUid = m_items->Session().Append(m_items->Mailbox(), m_items->UidValidity(),
                                                       reinterpret_cast<const char*>(content), size,
                                                       m_listed.flags, m_listed.internalDate);

@@ -262,6 +262,25 @@ void ImapSession::FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, 
     }
 }
 
+std::optional<QByteArrayList> ImapSession::CurrentFlags(const QByteArray& mailbox,
+                                                        uint32_t uidValidity, uint32_t uid) {
+    Select(mailbox, uidValidity);
+    // Expunges by other programs reach this session only at a command
+    // that allows them; until then the server still answers for the message.
+    Check(mailimap_noop(m_imap), QStringLiteral("Asking for changes"));
+    const SetRef one(mailimap_set_new_single(uid));
+    const FetchTypeRef what(mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_flags()));
+    clist* raw = nullptr;
+    Check(mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw),
+          QStringLiteral("Reading a message's flags"));
+    const FetchResultRef result(raw);
+    for (const ListedMessage& message : ListedMessages(result.get())) {
+        if (message.uid == uid)
+            return message.flags;
+    }
+    return std::nullopt;
+}
+
 uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,
                              qint64 size, const QByteArrayList& flags, const InternalDate& date) {
     Select(mailbox, uidValidity);

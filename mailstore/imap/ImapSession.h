@@ -6,6 +6,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <optional>
 #include <vector>
 
 struct mailimap;
@@ -40,6 +41,9 @@ public:
     // Streams the whole message into fd in partial fetches of bounded size,
     // without setting \Seen.
     void FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid, int fd);
+    // The message's flags as they are now; none when it is no longer there.
+    std::optional<QByteArrayList> CurrentFlags(const QByteArray& mailbox, uint32_t uidValidity,
+                                               uint32_t uid);
     // Appends size bytes at content with the flags and date; returns the new
     // UID, or 0 when the server does not say it (no UIDPLUS).
     uint32_t Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,

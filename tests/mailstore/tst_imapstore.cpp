@@ -86,6 +86,8 @@ private slots:
     void listingReadsNoMessageWithoutAttachments();
     void readingKeepsUnseenAndBytes();
     void rewriteKeepsFlagsDateAndNumber();
+    void changedMeanwhileByAnotherProgram_data();
+    void changedMeanwhileByAnotherProgram();
     void withoutUidplusOldCopyStaysMarked();
     void killedServerFailsTheStepAndReconnects();
     void tlsCertificatesAreVerified_data();
@@ -240,6 +242,39 @@ void tst_ImapStore::rewriteKeepsFlagsDateAndNumber() {
     QCOMPARE(items->Count(), 3);
     QCOMPARE(items->Item(2)->AttachmentCount(), 0);
     QCOMPARE(items->Item(2)->Subject(), QStringLiteral("second"));
+}
+
+void tst_ImapStore::changedMeanwhileByAnotherProgram_data() {
+    QTest::addColumn<bool>("expunged");
+    QTest::newRow("flagged meanwhile") << false;
+    QTest::newRow("expunged meanwhile") << true;
+}
+
+void tst_ImapStore::changedMeanwhileByAnotherProgram() {
+    QFETCH(bool, expunged);
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}), {"\\Seen"});
+    const uint32_t uid = server.messages("INBOX").at(0).uid;
+    const auto account = OpenAccount(server.url());
+    auto item = account->top->Folders()->Item("Inbox")->Items()->Item(1);
+    item->AttachmentAt(1)->Delete();
+    if (expunged) {
+        server.expungeMessage("INBOX", uid);
+        try {
+            item->Save();
+            QFAIL("a message deleted meanwhile was stored again");
+        } catch (const MailStoreError& error) {
+            QCOMPARE(error.kind(), MailStoreError::Kind::ChangedMeanwhile);
+        }
+        QCOMPARE(server.messages("INBOX").size(), size_t(0));
+        return;
+    }
+    server.flagMessage("INBOX", uid);
+    item->Save();
+    const auto stored = server.messages("INBOX");
+    QCOMPARE(stored.size(), size_t(1));
+    QCOMPARE(stored[0].flags, (QByteArrayList{"\\Flagged", "\\Seen"}));
 }
 
 void tst_ImapStore::withoutUidplusOldCopyStaysMarked() {

@@ -10,6 +10,7 @@
 #include "mailstore/maildir/MaildirNames.h"
 #include "mailstore/maildir/MaildirTree.h"
 #include "processing/ProcessAllAttachments.h"
+#include "processing/PromptForEachAttachment.h"
 
 #include <QDir>
 #include <QFile>
@@ -146,6 +147,39 @@ public:
     void Tell(const QString& text) override { told << text; }
 };
 
+// The asking method's window, answering from a script: one action index per
+// attachment offered, in order.
+class AskingWindow : public PromptedRunWindow {
+public:
+    QString saveFolder;
+    QList<qint16> answers;
+    QStringList offered;
+    QStringList told;
+
+    void ShowCount(const QString&) override {}
+    void Repaint() override {}
+    void LetEventsRun() override {}
+    bool ProcessingActive() const override { return true; }
+    bool DateRangeOn() const override { return false; }
+    QDate StartDate() const override { return {}; }
+    QDate ThruDate() const override { return {}; }
+    QString FolderToManageText() const override { return QStringLiteral("Store/Work"); }
+    QString SaveFolderText() const override { return saveFolder; }
+    bool LogSavesTicked() const override { return false; }
+    QString LogFile() const override { return {}; }
+    void Tell(const QString& text) override { told << text; }
+    void ShowStatus(const QString&) override {}
+    void CloseWindow() override {}
+    ActionChoice AskForAction(const AttachmentOffer& offer) override {
+        offered << offer.subject + ": " + offer.fileName + ", " + offer.sizeText;
+        ActionChoice choice;
+        choice.ChosenAction = answers.isEmpty() ? qint16(3) : answers.takeFirst();
+        return choice;
+    }
+    QString RandomFileFolderText() const override { return saveFolder; }
+    void SetRandomFileFolderText(const QString&) override {}
+};
+
 QMap<QString, QByteArray> FilesIn(const QString& folder) {
     QMap<QString, QByteArray> files;
     for (const QString& name : QDir(folder).entryList(QDir::Files)) {
@@ -183,6 +217,8 @@ private slots:
     void saveAllKeepsEverythingButTheAttachments();
     void deleteAllLeavesPlainMessagesAlone_data();
     void deleteAllLeavesPlainMessagesAlone();
+    void askingSavesDeletesAndSkipsAsAnswered_data();
+    void askingSavesDeletesAndSkipsAsAnswered();
     void killedServerLosesNothingAndARerunFinishes();
     void withoutUidplusTheRunSaysSoOnce();
 };
@@ -256,6 +292,44 @@ void tst_StoreContract::deleteAllLeavesPlainMessagesAlone() {
         QVERIFY(!message.flags.contains("\\Seen") || message.content == before[1].content);
     }
     QCOMPARE(unchanged, 1);
+}
+
+void tst_StoreContract::askingSavesDeletesAndSkipsAsAnswered_data() {
+    saveAllKeepsEverythingButTheAttachments_data();
+}
+
+void tst_StoreContract::askingSavesDeletesAndSkipsAsAnswered() {
+    QFETCH(QString, kind);
+    const auto store = MakeStore(kind);
+    DeliverThree(*store);
+    const QList<Kept> before = store->Messages();
+    QTemporaryDir saved;
+    AskingWindow window;
+    window.saveFolder = saved.path() + '/';
+    // a.pdf: save in the default folder; b.bin: skip; c.txt: delete.
+    window.answers = {0, 3, 2};
+
+    PromptForEachAttachment(window, store->Folder());
+
+    QCOMPARE(window.told, QStringList{"All eMails have been checked!"});
+    QCOMPARE(window.offered.size(), 3);
+    QVERIFY2(window.offered[0].startsWith("First: a.pdf, 13 Bytes"), qPrintable(window.offered[0]));
+    QMap<QString, QByteArray> expected;
+    expected["F) Store~Work S) First  A)a.pdf"] = "%PDF-1.4 tiny";
+    QCOMPARE(FilesIn(saved.path()), expected);
+    const QList<Kept> after = store->Messages();
+    QCOMPARE(after.size(), 3);
+    for (const Kept& message : after) {
+        if (message.content.contains("Subject: First")) {
+            QCOMPARE(message.flags, before[0].flags);
+            QCOMPARE(message.time, before[0].time);
+            QVERIFY(message.content.contains("b.bin") && !message.content.contains("a.pdf"));
+        } else if (message.content.contains("Subject: Third")) {
+            QVERIFY(!message.content.contains("c.txt"));
+        } else {
+            QCOMPARE(message.content, before[1].content);
+        }
+    }
 }
 
 void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {

@@ -1,6 +1,57 @@
 #include "SavedFilePath.h"
 
 #include <QFileInfo>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// The longest file name Linux file systems take, in bytes (NAME_MAX).
+constexpr qsizetype LongestFileName = 255;
+
+qsizetype Utf8Size(const QString& text) {
+    return text.toUtf8().size();
+}
+
+// The longest beginning of text that ends at a character boundary (a whole
+// emoji or accented letter, never half of one) and takes at most bytes.
+QString CutToBytes(const QString& text, qsizetype bytes) {
+    QTextBoundaryFinder boundaries(QTextBoundaryFinder::Grapheme, text);
+    qsizetype fits = 0;
+    for (qsizetype at = boundaries.toNextBoundary(); at > 0; at = boundaries.toNextBoundary()) {
+        if (Utf8Size(text.left(at)) > bytes)
+            break;
+        fits = at;
+    }
+    return text.left(fits);
+}
+
+// The pieces of a saved file's name, of which the subject gives way first,
+// then the mail folder, then the attachment's stem; its extension stays.
+struct NamePieces {
+    QString folder;
+    QString subject;
+    QString stem;
+    QString copy;
+    QString extension;
+
+    QString Name() const {
+        return QStringLiteral("F) ") + folder + QStringLiteral(" S) ") + subject +
+               QStringLiteral("  A)") + stem + copy + extension;
+    }
+
+    NamePieces Fitted() const {
+        NamePieces fitted = *this;
+        for (QString* piece : {&fitted.subject, &fitted.folder, &fitted.stem, &fitted.extension}) {
+            const qsizetype excess = Utf8Size(fitted.Name()) - LongestFileName;
+            if (excess <= 0)
+                break;
+            *piece = CutToBytes(*piece, Utf8Size(*piece) - excess);
+        }
+        return fitted;
+    }
+};
+
+} // namespace
 
 QString WithClosingSeparator(const QString& folder) {
     return folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
@@ -37,12 +88,19 @@ QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath
                             const QString& subject, const QString& attachmentName) {
     QString folderPart = mailFolderPath;
     folderPart.replace(QLatin1Char('/'), QLatin1Char('~'));
-    const QString prefix =
-        WithClosingSeparator(folder) +
-        SingleFileName(QStringLiteral("F) ") + folderPart + QStringLiteral(" S) ") + subject +
-                       QStringLiteral("  A)"));
-    // The prefix already makes a whole name; only a stray "/" or control
-    // character of the attachment's own name needs replacing.
-    return UnusedPath(prefix,
-                      attachmentName.isEmpty() ? QString() : SingleFileName(attachmentName));
+    const QString fileName = attachmentName.isEmpty() ? QString() : SingleFileName(attachmentName);
+    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
+    NamePieces pieces{WithoutPathCharacters(folderPart), WithoutPathCharacters(subject),
+                      dot > 0 ? fileName.left(dot) : fileName, QString(),
+                      dot > 0 ? fileName.mid(dot) : QString()};
+    const QString directory = WithClosingSeparator(folder);
+    // A long subject (a chain of "RE: FW:", or CJK text at three bytes a
+    // letter) would make the name too long to write; the name is shortened
+    // instead, with room for the number a clash adds.
+    QString path = directory + pieces.Fitted().Name();
+    for (int copy = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++copy) {
+        pieces.copy = QStringLiteral(" (%1)").arg(copy);
+        path = directory + pieces.Fitted().Name();
+    }
+    return path;
 }

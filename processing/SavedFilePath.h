@@ -18,6 +18,9 @@ QString UnusedPath(const QString& prefix, const QString& name);
 
 // Where an attachment is saved: the folder, then "F) " and the mail folder
 // path with "/" as "~", " S) " and the subject, "  A)" and the attachment's
-// file name, as one file-name level and never over an existing file.
+// file name, as one file-name level and never over an existing file. A name
+// longer than 255 bytes is shortened at character boundaries: the subject
+// first, then the mail folder, then the attachment's name before its
+// extension.
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
                             const QString& subject, const QString& attachmentName);

@@ -36,6 +36,10 @@ MsgAnswer RealMsgBox(const MsgBoxRequest& request) {
 
 std::optional<QString> RealFileDialog(const FileDialogRequest& request) {
     QFileDialog dialog(ShownDialogParent(), request.title, request.startFolder, request.filter);
+    // GTK's own dialog, which a GTK desktop would put here, has no file-name
+    // field: the preset name could not be confirmed, nor a folder without
+    // files chosen.
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.selectFile(request.fileName);

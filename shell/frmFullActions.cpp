@@ -10,6 +10,7 @@
 #include "shell/frmMain.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -132,6 +133,18 @@ void frmFullActions::Form_Load() {
     move(m_processorWindow.pos());
     ActionCancelled = false;
     ChosenAction = -1;
+    // A stray Space or Enter must do the least harm: skip, never cancel the
+    // run.
+    cmdAttachmentAction[3]->setFocus();
+}
+
+bool frmFullActions::event(QEvent* event) {
+    // The focus is marked from the start, not only after a Tab: the user must
+    // see which choice a key would make. Qt clears the mark as the window
+    // is activated, so it is set again then.
+    if (event->type() == QEvent::WindowActivate)
+        setAttribute(Qt::WA_KeyboardFocusChange);
+    return QDialog::event(event);
 }
 
 void frmFullActions::done(int result) {
@@ -168,6 +181,7 @@ void frmFullActions::cmdOpenAttachment_Click() {
     if (!CurrentAttachment)
         return;
     const QString path = UnusedOpenedAttachmentPath(CurrentAttachment->FileName());
+    QDir().mkpath(OpenedAttachmentsFolder());
     try {
         CurrentAttachment->SaveAsFile(path);
     } catch (const MailStoreError& error) {

@@ -7,6 +7,7 @@
 #include "Twips.h"
 #include "mailstore/MailStoreError.h"
 #include "processing/DateTexts.h"
+#include "processing/OpenedAttachmentPath.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -134,6 +135,7 @@ bool frmMain::Form_Load() {
     fmeStatus->setEnabled(false);
     // The first thing a user does is name the folder.
     txtFolderToManage->setFocus();
+    RemoveOldOpenedCopies();
     m_loaded = true;
     return true;
 }

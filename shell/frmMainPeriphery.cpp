@@ -1,4 +1,5 @@
 #include "DesktopSeams.h"
+#include "HelpWindow.h"
 #include "TrayIcon.h"
 #include "frmAbout.h"
 #include "frmMain.h"
@@ -69,8 +70,7 @@ void frmMain::Image1_Click(int index) {
 }
 
 void frmMain::mHelpContents_Click() {
-    // A missing help file or no program for it is not worth a message.
-    ShellOpen(QCoreApplication::applicationDirPath() + QStringLiteral("/help.wri"));
+    ShowHelp(this);
 }
 
 void frmMain::mHelpAbout_Click() {

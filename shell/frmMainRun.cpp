@@ -29,11 +29,14 @@ public:
     explicit MainWindowRun(frmMain& window) : m_window(window) {}
 
     void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
+    // The paint gate would leave the previous message's texts standing
+    // through a long save (a 300 MB attachment); these two lines are painted
+    // at once, before the work they name.
     void ShowSubject(const QString& subject) override {
-        m_window.txteMailMessageSubject->setText(subject);
+        ShowNow(m_window.txteMailMessageSubject, subject);
     }
     void ShowAttachmentName(const QString& fileName) override {
-        m_window.txtAttachmentFilename->setText(fileName);
+        ShowNow(m_window.txtAttachmentFilename, fileName);
     }
     void Repaint() override { m_gate.Pace(); }
     void LetEventsRun() override { m_gate.Pace(); }
@@ -52,6 +55,13 @@ public:
     void Tell(const QString& text) override { MsgBox(text); }
 
 private:
+    static void ShowNow(QLineEdit* line, const QString& text) {
+        if (line->text() == text)
+            return;
+        line->setText(text);
+        line->repaint();
+    }
+
     frmMain& m_window;
     PaintGate m_gate;
 };

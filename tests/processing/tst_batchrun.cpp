@@ -25,9 +25,12 @@ public:
     QStringList counts;
     std::function<void(int)> onEvents;
     int eventRuns = 0;
+    // The messages of this subject are saved into a folder that is not there.
+    QString unwritableSubject;
+    QString shownSubject;
 
     void ShowCount(const QString& text) override { counts << text; }
-    void ShowSubject(const QString&) override {}
+    void ShowSubject(const QString& subject) override { shownSubject = subject; }
     void ShowAttachmentName(const QString&) override {}
     std::function<void()> onRepaint;
     void Repaint() override {
@@ -43,7 +46,11 @@ public:
     bool DateRangeOn() const override { return dateRange; }
     QDate StartDate() const override { return start; }
     QDate ThruDate() const override { return thru; }
-    QString SaveFolderText() const override { return saveFolder; }
+    QString SaveFolderText() const override {
+        return !unwritableSubject.isEmpty() && shownSubject == unwritableSubject
+                   ? saveFolder + QStringLiteral("/not there")
+                   : saveFolder;
+    }
     QString FolderToManageText() const override { return folderToManage; }
     bool LogSavesTicked() const override { return logTicked; }
     QString LogFile() const override { return logFile; }
@@ -254,11 +261,12 @@ private slots:
     }
 
     void aFailedWriteKeepsTheAttachmentAndTheRunGoesOn() {
-        const QString tooLong(300, 'L');
-        Deliver(tooLong, {{"a.txt", "a"}, {"b.txt", "b"}});
+        Deliver("Unwritable", {{"a.txt", "a"}, {"b.txt", "b"}});
         Deliver("Fine", {{"c.txt", "c"}});
+        m_window.unwritableSubject = "Unwritable";
         ProcessAllAttachments(m_window, Work());
-        const QList<QPair<QString, QStringList>> left{{tooLong, {"a.txt", "b.txt"}}, {"Fine", {}}};
+        const QList<QPair<QString, QStringList>> left{{"Unwritable", {"a.txt", "b.txt"}},
+                                                      {"Fine", {}}};
         QCOMPARE(Contents(), left);
         QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("Fine", "c.txt")});
         QCOMPARE(m_window.told.size(), 1);

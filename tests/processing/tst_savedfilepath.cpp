@@ -3,6 +3,7 @@
 #include "processing/UserNotice.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -96,6 +97,61 @@ private slots:
             QFile file(path);
             QVERIFY(file.open(QIODevice::NewOnly));
         }
+    }
+
+    // Long subjects must shorten the name, never make it unwritable; a clash
+    // on the shortened name still gets its number and its extension. The
+    // subject gives way first, then the mail folder, then the file's stem.
+    void aLongNameIsShortenedToFit_data() {
+        QTest::addColumn<QString>("mailFolder");
+        QTest::addColumn<QString>("subject");
+        QTest::addColumn<QString>("attachment");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("RE: FW: chain")
+            << "Mailbox/Inbox" << QString("RE: FW: ").repeated(40) << "report.pdf"
+            << "F) Mailbox~Inbox S) RE: FW: RE: ";
+        QTest::newRow("CJK") << "Mailbox/Inbox" << QString::fromUtf8("会議の議事録").repeated(15)
+                             << "report.pdf"
+                             << "  A)report";
+        QTest::newRow("emoji with skin tone")
+            << "Mailbox/Inbox" << QString::fromUtf8("\U0001F44D\U0001F3FD").repeated(40)
+            << "report.pdf"
+            << "  A)report";
+        QTest::newRow("deep mail folder") << QString("Archive/").repeated(40) + "Inbox"
+                                          << "Report"
+                                          << "report.pdf"
+                                          << "F) Archive~Archive~";
+        QTest::newRow("long attachment name")
+            << "M/I"
+            << "s" << QString::fromUtf8("Überweisung ").repeated(30) + ".pdf"
+            << "  A)Überweisung Überweisung ";
+    }
+
+    void aLongNameIsShortenedToFit() {
+        QFETCH(QString, mailFolder);
+        QFETCH(QString, subject);
+        QFETCH(QString, attachment);
+        QFETCH(QString, kept);
+        QTemporaryDir folder;
+        QStringList names;
+        for (int copy = 1; copy <= 2; ++copy) {
+            const QString path =
+                UnusedSavedFilePath(folder.path(), mailFolder, subject, attachment);
+            const QString name = QFileInfo(path).fileName();
+            QCOMPARE(QFileInfo(path).path(), folder.path());
+            QVERIFY2(name.toUtf8().size() <= 255, qPrintable(name));
+            QVERIFY2(name.toUtf8().size() > 200, qPrintable(name));
+            QCOMPARE(QString::fromUtf8(name.toUtf8()), name);
+            QVERIFY2(name.contains(kept), qPrintable(name));
+            QVERIFY2(name.endsWith(copy == 1 ? ".pdf" : " (2).pdf"), qPrintable(name));
+            QFile file(path);
+            QVERIFY2(file.open(QIODevice::NewOnly), qPrintable(file.errorString()));
+            names << name;
+        }
+        QVERIFY(names[0] != names[1]);
+        // The emoji are cut whole: a thumb is never left without its tone.
+        if (QTest::currentDataTag() == QLatin1String("emoji with skin tone"))
+            QCOMPARE(names[0].section(" S) ", 1).section("  A)", 0, 0).size() % 4, 0);
     }
 
     void logRecordsQuoteEachField() {

@@ -3,9 +3,13 @@
 #include "shell/HistoryList.h"
 #include "shell/Settings.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
 
 namespace {
@@ -122,6 +126,31 @@ private slots:
         QCOMPARE(box.currentText(), folder);
         QCOMPARE(ReadSetting(texts.startKey, QString()), folder);
         QCOMPARE(DecodeHistory(stored), QStringList{folder} + history);
+    }
+
+    // Qt's own dialog everywhere: a GTK desktop's dialog has no name field,
+    // so an empty folder could not be confirmed with the preset name.
+    void theRealDialogConfirmsAFolderWithoutFiles() {
+        QTemporaryDir empty;
+        WriteSetting("SaveFileFolder", empty.path() + '/');
+        WriteSetting("SaveFolder", QString());
+        QComboBox box;
+        box.setEditable(true);
+        bool ownDialog = false;
+        QString presetName;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            ownDialog = dialog->testOption(QFileDialog::DontUseNativeDialog);
+            if (auto* name = dialog->findChild<QLineEdit*>("fileNameEdit"))
+                presetName = name->text();
+            QMetaObject::invokeMethod(dialog, "accept");
+        });
+        BrowseForFolder(FolderChooser::SaveFolder, &box);
+        QVERIFY(ownDialog);
+        QCOMPARE(presetName, TextsOf(FolderChooser::SaveFolder).fileName);
+        QCOMPARE(box.currentText(), empty.path() + '/');
     }
 };
 

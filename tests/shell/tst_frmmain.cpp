@@ -1,5 +1,6 @@
 #include "MaildirFixture.h"
 #include "mailstore/StoreOptions.h"
+#include "processing/OpenedAttachmentPath.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
 #include "shell/Settings.h"
@@ -11,7 +12,9 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLayout>
@@ -78,6 +81,7 @@ class tst_frmMain : public QObject {
 
     QTemporaryDir m_config;
     QTemporaryDir m_runtime;
+    QTemporaryDir m_cache;
     MaildirFixture m_mail;
     QList<MsgBoxRequest> m_messages;
 
@@ -117,6 +121,7 @@ private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         m_mail.addFolder(QString());
         SetMsgBoxHandler([this](const MsgBoxRequest& request) {
             m_messages << request;
@@ -507,6 +512,25 @@ private slots:
                 focus == window->txtFolderToManage->lineEdit());
         for (QToolButton* image : window->Image1)
             QCOMPARE(image->focusPolicy(), Qt::NoFocus);
+    }
+
+    void copiesOpenedMoreThanAWeekAgoGoAtStart() {
+        const QString folder = OpenedAttachmentsFolder();
+        QVERIFY(folder.startsWith(m_cache.path() + '/'));
+        QVERIFY(QDir().mkpath(folder + "/kept folder"));
+        const QDateTime now = QDateTime::currentDateTime();
+        const QList<QPair<QString, QDateTime>> copies{{"/old.pdf", now.addDays(-8)},
+                                                      {"/recent.pdf", now.addDays(-6)},
+                                                      {"/kept folder/old.pdf", now.addDays(-8)}};
+        for (const auto& [name, written] : copies) {
+            QFile copy(folder + name);
+            QVERIFY(copy.open(QIODevice::WriteOnly));
+            QVERIFY(copy.setFileTime(written, QFileDevice::FileModificationTime));
+        }
+        QVERIFY(Started());
+        QVERIFY(!QFileInfo::exists(folder + "/old.pdf"));
+        QVERIFY(QFileInfo::exists(folder + "/recent.pdf"));
+        QVERIFY(QFileInfo::exists(folder + "/kept folder/old.pdf"));
     }
 
     void storedValuesThatDoNotParseFallBack() {

@@ -1,4 +1,5 @@
 #include "PromptedRunFixture.h"
+#include "processing/OpenedAttachmentPath.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
 #include "shell/Settings.h"
@@ -8,8 +9,10 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyleOption>
 #include <QTemporaryDir>
 #include <QtTest>
 
@@ -19,7 +22,7 @@ const QString NoFolder = QStringLiteral(
     "You must supply the file folder within which you wish to save the email attachment.");
 
 QString OpenedFolder() {
-    return QCoreApplication::applicationDirPath() + QStringLiteral("/Opened Attachments");
+    return OpenedAttachmentsFolder();
 }
 
 } // namespace
@@ -29,6 +32,7 @@ class tst_FullActions : public QObject {
 
     QTemporaryDir m_config;
     QTemporaryDir m_runtime;
+    QTemporaryDir m_cache;
     QTemporaryDir m_saved;
     std::unique_ptr<PromptedRunFixture> m_run;
     std::unique_ptr<frmEmailDetails> m_details;
@@ -57,6 +61,7 @@ private slots:
     void initTestCase() {
         qputenv("XDG_CONFIG_HOME", m_config.path().toUtf8());
         qputenv("XDG_RUNTIME_DIR", m_runtime.path().toUtf8());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         SetMsgBoxHandler([this](const MsgBoxRequest& request) {
             m_shown << request.text;
             return MsgAnswer::Ok;
@@ -81,6 +86,7 @@ private slots:
         m_details.reset();
         m_run.reset();
         QDir(OpenedFolder()).removeRecursively();
+        QFile::remove(OpenedFolder());
     }
 
     void eachButtonHandsBackItsDecision_data() {
@@ -163,7 +169,8 @@ private slots:
     void openingWritesANewCopyEachTime() {
         QFETCH(QString, name);
         QFETCH(QStringList, copies);
-        QVERIFY(QDir().mkpath(OpenedFolder()));
+        QVERIFY(!QFileInfo::exists(OpenedFolder()));
+        QVERIFY2(OpenedFolder().startsWith(m_cache.path() + '/'), qPrintable(OpenedFolder()));
         m_run->Deliver("One", {{name, "content"}});
         const auto item = m_run->Work()->Items()->Item(1);
         frmFullActions dialog(*m_run->window, *m_details);
@@ -192,6 +199,11 @@ private slots:
     }
 
     void aCopyThatCannotBeWrittenIsReported() {
+        // A file where the folder should be: neither folder nor copy can be made.
+        QVERIFY(QDir().mkpath(QFileInfo(OpenedFolder()).path()));
+        QFile blocker(OpenedFolder());
+        QVERIFY(blocker.open(QIODevice::WriteOnly));
+        blocker.close();
         m_run->Deliver("One", {{"a.txt", "a"}});
         const auto item = m_run->Work()->Items()->Item(1);
         frmFullActions dialog(*m_run->window, *m_details);
@@ -207,6 +219,32 @@ private slots:
                  qPrintable(m_shown[0]));
         QVERIFY(m_opened.isEmpty());
         QCOMPARE(int(dialog.ChosenAction), 2);
+    }
+
+    // One Space at the wrong moment must not end the whole run.
+    void theFirstFocusIsTheHarmlessChoiceAndIsMarked() {
+        m_run->Deliver("One", {{"a.txt", "a"}});
+        frmFullActions dialog(*m_run->window, *m_details);
+        QWidget* focus = nullptr;
+        bool marked = false;
+        const QList<bool> open = Answer(
+            dialog, {[&](frmFullActions& shown) {
+                focus = QTest::qWaitForWindowActive(&shown) ? QApplication::focusWidget() : nullptr;
+                if (!focus) {
+                    shown.close();
+                    return;
+                }
+                QStyleOption option;
+                option.initFrom(focus);
+                marked = option.state.testFlag(QStyle::State_HasFocus) &&
+                         option.state.testFlag(QStyle::State_KeyboardFocusChange);
+                QTest::keyClick(focus, Qt::Key_Space);
+            }});
+        QCOMPARE(open, QList<bool>{false});
+        QCOMPARE(focus, dialog.cmdAttachmentAction[3]);
+        QVERIFY(marked);
+        QCOMPARE(int(dialog.ChosenAction), 3);
+        QVERIFY(!dialog.ActionCancelled);
     }
 };
 

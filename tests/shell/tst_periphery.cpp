@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
 #include <QToolButton>
 #include <QtTest>
@@ -164,17 +165,25 @@ private slots:
         QVERIFY(stored.contains("StartDate") && stored.contains("ThruDate"));
     }
 
-    void helpContentsOpensTheFileBesideTheProgram_data() {
+    void helpOpensThroughTheDesktopElseInAWindow_data() {
         QTest::addColumn<bool>("byKey");
-        QTest::newRow("Help menu") << false;
-        QTest::newRow("F1") << true;
+        QTest::addColumn<bool>("desktopOpensIt");
+        QTest::newRow("Help menu, desktop") << false << true;
+        QTest::newRow("F1, desktop") << true << true;
+        QTest::newRow("Help menu, no program for it") << false << false;
     }
 
-    void helpContentsOpensTheFileBesideTheProgram() {
+    void helpOpensThroughTheDesktopElseInAWindow() {
         QFETCH(bool, byKey);
+        QFETCH(bool, desktopOpensIt);
+        // Laid out beside this suite as the build lays it out beside the
+        // program.
+        const QString besideUs = QCoreApplication::applicationDirPath() + "/help.html";
+        QFile::remove(besideUs);
+        QVERIFY(QFile::copy(QStringLiteral(QUILLMERE_PROGRAM_DIR "/help.html"), besideUs));
         const auto window = Started();
         QVERIFY(window);
-        m_shellSucceeds = false;
+        m_shellSucceeds = desktopOpensIt;
         if (byKey) {
             window->activateWindow();
             QVERIFY(QTest::qWaitForWindowActive(window.get()));
@@ -182,16 +191,24 @@ private slots:
         } else {
             window->mHelpContents->trigger();
         }
-        QCOMPARE(m_opened, QStringList{QCoreApplication::applicationDirPath() + "/help.wri"});
+        QCOMPARE(m_opened, QStringList{besideUs});
         QVERIFY(m_messages.isEmpty());
+        const auto* shown = window->findChild<QTextBrowser*>("HelpWindow");
+        QCOMPARE(shown != nullptr, !desktopOpensIt);
+        if (shown) {
+            QVERIFY(shown->isVisible());
+            QVERIFY(shown->toPlainText().startsWith("Quillmere Help"));
+        }
+        QFile::remove(besideUs);
     }
 
     void buildLaysOutTheHelpFileBesideTheProgram() {
-        QFile help(QStringLiteral(QUILLMERE_PROGRAM_DIR "/help.wri"));
+        QFile help(QStringLiteral(QUILLMERE_PROGRAM_DIR "/help.html"));
         QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(help.fileName()));
         const QByteArray text = help.readAll();
-        QVERIFY(text.startsWith("{\\rtf1"));
-        for (const char* topic : {"F) ", "(2)", "--maildir", "Quillmere.conf"})
+        QVERIFY(text.startsWith("<!DOCTYPE html>"));
+        for (const char* topic :
+             {"F) ", "(2)", "--maildir", "Quillmere.conf", ".cache/quillmere/Opened Attachments"})
             QVERIFY2(text.contains(topic), topic);
     }
 

@@ -1,6 +1,7 @@
 #include "mailstore/StoreOptions.h"
 #include "mailstore/imap/ImapAccounts.h"
 #include "shell/CommandLine.h"
+#include "shell/ControlBuilder.h"
 #include "shell/DesktopSeams.h"
 #include "shell/ImapPassword.h"
 #include "shell/frmMain.h"
@@ -71,6 +72,7 @@ int main(int argc, char** argv) {
     }
     QApplication app(argc, argv);
     SetInterfaceFont();
+    UseClassicFace();
     if (!options.imap->HasPasswordSource())
         options.imap->SetPasswordSource(DesktopPasswordSource());
     options.imap->SetNotice([](const QString& text) { MsgBox(text); });

@@ -2,6 +2,7 @@
 
 #include "HistoryList.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QGroupBox>
 #include <QHash>
@@ -86,8 +87,46 @@ void SetBackground(QWidget* control, const QColor& colour) {
     QPalette palette = control->palette();
     palette.setColor(QPalette::Button, colour);
     palette.setColor(QPalette::Window, colour);
+    palette.setColor(QPalette::Active, QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::ButtonText, Qt::black);
+    palette.setColor(QPalette::Active, QPalette::WindowText, Qt::black);
+    palette.setColor(QPalette::Inactive, QPalette::WindowText, Qt::black);
     control->setPalette(palette);
     control->setAutoFillBackground(true);
+}
+
+void UseClassicFace() {
+    const QColor face(240, 240, 240);
+    const QColor dimmed(120, 120, 120);
+    QPalette palette;
+    const std::pair<QPalette::ColorRole, QColor> roles[] = {
+        {QPalette::WindowText, Qt::black},
+        {QPalette::Button, face},
+        {QPalette::Light, Qt::white},
+        {QPalette::Midlight, QColor(227, 227, 227)},
+        {QPalette::Dark, QColor(160, 160, 160)},
+        {QPalette::Mid, QColor(200, 200, 200)},
+        {QPalette::Text, Qt::black},
+        {QPalette::BrightText, Qt::white},
+        {QPalette::ButtonText, Qt::black},
+        {QPalette::Base, Qt::white},
+        {QPalette::Window, face},
+        {QPalette::Shadow, QColor(105, 105, 105)},
+        {QPalette::Highlight, QColor(0, 120, 215)},
+        {QPalette::HighlightedText, Qt::white},
+        {QPalette::Link, QColor(0, 0, 255)},
+        {QPalette::LinkVisited, QColor(128, 0, 128)},
+        {QPalette::AlternateBase, QColor(245, 245, 245)},
+        {QPalette::ToolTipBase, QColor(255, 255, 220)},
+        {QPalette::ToolTipText, Qt::black},
+        {QPalette::PlaceholderText, dimmed},
+    };
+    for (const auto& [role, colour] : roles)
+        palette.setColor(role, colour);
+    for (const auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        palette.setColor(QPalette::Disabled, role, dimmed);
+    palette.setColor(QPalette::Disabled, QPalette::Base, face);
+    QApplication::setPalette(palette);
 }
 
 QFont NamedFont(const QString& family, qreal points, bool bold) {

@@ -48,7 +48,12 @@ QComboBox* MakeHistoryBox(QWidget* holder, const char* name, const QString& key,
 QFrame* MakeLine(QWidget* holder, const char* name, int left, int right, int top);
 
 void SetForeground(QWidget* control, const QColor& colour);
+// A fixed background comes with a fixed, dark foreground, readable under any
+// desktop palette.
 void SetBackground(QWidget* control, const QColor& colour);
+// The windows' fixed colours were chosen against the classic light face: the
+// program keeps that face, and black text on it, under a dark desktop palette.
+void UseClassicFace();
 
 // The font asked for by name, with a stand-in of the same width where the
 // face is missing.

@@ -13,6 +13,9 @@ public:
 
     virtual QString Name() const = 0;
     virtual std::shared_ptr<FolderCollection> Folders() = 0;
+    // Where the folder's messages live, the same however the folder was
+    // reached or named; empty when the store cannot tell.
+    virtual QString Location() const { return QString(); }
     // Listed at the first call and kept by this folder object, so that a run's
     // numbering holds while it rewrites messages.
     virtual std::shared_ptr<ItemCollection> Items() = 0;

@@ -1,6 +1,7 @@
 #include "frmEmailDetails.h"
 
 #include "frmFullActions.h"
+#include "processing/FolderLock.h"
 #include "processing/PromptForEachAttachment.h"
 #include "shell/ControlBuilder.h"
 #include "shell/DesktopSeams.h"
@@ -180,6 +181,12 @@ void frmEmailDetails::keyPressEvent(QKeyEvent* event) {
 void frmEmailDetails::cmdActivate_Click() {
     if (m_runUnderWay)
         return;
+    const QString folderPath = m_mainWindow.Folder.FolderPathToOpen;
+    FolderLock lock(*m_mainWindow.Folder.TargetFolder, folderPath);
+    if (!lock.TryLock()) {
+        MsgBox(FolderBusyText(folderPath));
+        return;
+    }
     cmdActivate->setEnabled(false);
     m_runUnderWay = true;
     m_mainWindow.ProcessingActive = true;

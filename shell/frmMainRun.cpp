@@ -5,6 +5,7 @@
 #include "PaintGate.h"
 #include "Settings.h"
 #include "processing/BatchRunWindow.h"
+#include "processing/FolderLock.h"
 #include "processing/ProcessAllAttachments.h"
 #include "shell/FolderChooser.h"
 #include "shell/frmEmailDetails.h"
@@ -147,6 +148,12 @@ QString frmMain::RecordFolderInHistory() {
 
 void frmMain::BatchRun(const QString& folderPath) {
     txtFolderToManage->setEditText(folderPath);
+    FolderLock lock(*Folder.TargetFolder, folderPath);
+    if (!lock.TryLock()) {
+        MsgBox(FolderBusyText(folderPath));
+        fmeStatus->setEnabled(false);
+        return;
+    }
     ProcessingActive = true;
     MainWindowRun run(*this);
     ProcessAllAttachments(run, Folder.TargetFolder);

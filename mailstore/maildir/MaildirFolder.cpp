@@ -3,10 +3,16 @@
 #include "MaildirItems.h"
 #include "mailstore/FolderCollection.h"
 
+#include <QFileInfo>
 #include <algorithm>
 
 MaildirFolder::MaildirFolder(const QString& name, const QString& path)
     : m_name(name), m_path(path) {}
+
+QString MaildirFolder::Location() const {
+    // Symbolic links and "..": one directory, one location.
+    return m_path.isEmpty() ? QString() : QFileInfo(m_path).canonicalFilePath();
+}
 
 std::shared_ptr<FolderCollection> MaildirFolder::Folders() {
     std::vector<std::shared_ptr<MailFolder>> folders(m_children.begin(), m_children.end());

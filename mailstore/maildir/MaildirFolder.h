@@ -16,6 +16,7 @@ public:
     MaildirFolder(const QString& name, const QString& path);
 
     QString Name() const override { return m_name; }
+    QString Location() const override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
 

@@ -1,5 +1,7 @@
 #include "MaildirFixture.h"
+#include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
+#include "processing/FolderLock.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
 #include "shell/Settings.h"
@@ -197,6 +199,36 @@ private slots:
         QVERIFY(!m_window->fmeStatus->isEnabled());
         QCOMPARE(m_window->lblCount->text(),
                  QString("2 Messages Found ... 2 Checked ... 2 Processed."));
+    }
+
+    void aFolderHeldByAnotherRunIsLeftAlone_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("delete all")
+            << 0 << QStringList{DeleteQuestion, FolderBusyText("Store/Work")};
+        QTest::newRow("asking") << 2 << QStringList{FolderBusyText("Store/Work")};
+    }
+
+    void aFolderHeldByAnotherRunIsLeftAlone() {
+        QFETCH(int, method);
+        QFETCH(QStringList, shown);
+        // As a command-line run on the same folder would hold it.
+        const auto space = OpenNamespace(StoreOptions{{m_mail->root() + "/Store"}});
+        FolderLock held(*ResolveFolderPath(*space, "Store/Work"), "Store/Work");
+        QVERIFY(held.TryLock());
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(m_saved->path());
+        m_window->optActions[method]->setChecked(true);
+        QTimer::singleShot(0, m_window.get(), [] {
+            if (auto* details = qobject_cast<frmEmailDetails*>(QApplication::activeModalWidget())) {
+                details->cmdActivate->click();
+                details->cmdCancel->click();
+            }
+        });
+        m_window->cmdActivate->click();
+        QCOMPARE(m_shown, shown);
+        QCOMPARE(AttachmentsLeft(), 2);
+        QVERIFY(!m_window->fmeStatus->isEnabled());
     }
 
     void askingOpensTheProcessorWindowWithoutAQuestion() {

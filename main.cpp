@@ -1,3 +1,5 @@
+#include "cli/CommandOptions.h"
+#include "cli/RunCommand.h"
 #include "mailstore/StoreOptions.h"
 #include "mailstore/imap/ImapAccounts.h"
 #include "shell/CommandLine.h"
@@ -44,6 +46,9 @@ void SetInterfaceFont() {
 } // namespace
 
 int main(int argc, char** argv) {
+    // save, delete, list and folders run without a window, for scripts and cron.
+    if (argc > 1 && IsCommand(QString::fromLocal8Bit(argv[1])))
+        return RunCommand(argc, argv);
     CommandLine commandLine;
     if (!commandLine.Parse(ArgumentsOf(argc, argv))) {
         std::fprintf(stderr, "quillmere: %s\nTry 'quillmere --help' for more information.\n",

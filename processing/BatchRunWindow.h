@@ -1,11 +1,19 @@
 #pragma once
 
+#include "RunCounts.h"
 #include "RunWindow.h"
 
-// The batch run's window is the main window, with its status frame.
+// The batch run's window is the main window, with its status frame, or the
+// command line's report.
 class BatchRunWindow : public RunWindow {
 public:
     virtual void ShowSubject(const QString& subject) = 0;
     virtual void ShowAttachmentName(const QString& fileName) = 0;
     virtual qint16 ProcessingMode() const = 0;
+
+    // What the run has done so far, for a progress line and a summary; the
+    // main window has its count line and needs none of them.
+    virtual void MessageDone(const RunCounts&) {}
+    virtual void AttachmentSaved(const QString& /*path*/, qint64 /*size*/) {}
+    virtual void AttachmentsRemoved(int /*count*/, qint64 /*bytes*/) {}
 };

@@ -13,13 +13,19 @@ namespace {
 
 enum class MessageEnd { Done, StopRun };
 
+// What left a message in memory and reaches the disk when it is stored.
+struct Removed {
+    int count = 0;
+    qint64 bytes = 0;
+};
+
 // Takes attachment number `kept + 1` each time: the ones before it could not
 // be removed and stay. No message goes round more often than it had
 // attachments, whatever the store does. The removals stay in memory until the
 // message is stored once, after its last attachment or as soon as the run is
 // cancelled or stopped, so a run costs the folder's bytes, not parts × bytes.
 MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFailures& failures,
-                             int& removed) {
+                             Removed& removed) {
     const int rounds = item.AttachmentCount();
     int kept = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -27,18 +33,21 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             break;
         const auto attachment = item.AttachmentAt(kept + 1);
         const QString fileName = attachment->FileName();
+        const qint64 size = attachment->Size();
         window.ShowAttachmentName(fileName);
 
         if (window.ProcessingMode() == 1) {
             const QString folderText = window.SaveFolderText();
+            const QString path = UnusedSavedFilePath(folderText, window.FolderToManageText(),
+                                                     item.Subject(), fileName);
             try {
-                attachment->SaveAsFile(UnusedSavedFilePath(folderText, window.FolderToManageText(),
-                                                           item.Subject(), fileName));
+                attachment->SaveAsFile(path);
             } catch (const MailStoreError& error) {
                 failures.Add(error.description());
                 ++kept;
                 continue;
             }
+            window.AttachmentSaved(path, size);
             if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName,
                                    folderText))
                 return MessageEnd::StopRun;
@@ -50,7 +59,8 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             ++kept;
             continue;
         }
-        ++removed;
+        ++removed.count;
+        removed.bytes += size;
         window.Repaint();
         if (!window.ProcessingActive())
             break;
@@ -76,12 +86,13 @@ MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int 
         failures.AddStoreError(error);
         return MessageOutcome::LeftAlone;
     }
-    int removed = 0;
+    Removed removed;
     const MessageEnd end = HandleAttachments(window, *item, failures, removed);
     bool stored = true;
-    if (removed > 0) {
+    if (removed.count > 0) {
         try {
             StoreChange(*item);
+            window.AttachmentsRemoved(removed.count, removed.bytes);
         } catch (const MailStoreError& error) {
             // The message on disk is unchanged: its attachments are still there.
             failures.AddStoreError(error);
@@ -124,6 +135,7 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
         window.LetEventsRun();
         ++counts.checked;
         window.ShowCount(counts.Text());
+        window.MessageDone(counts);
         if (!window.ProcessingActive()) {
             window.ShowCount(QString());
             window.LetEventsRun();

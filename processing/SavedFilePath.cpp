@@ -73,19 +73,24 @@ QString SingleFileName(const QString& text) {
     return name;
 }
 
-QString UnusedPath(const QString& prefix, const QString& name) {
+bool PathExists(const QString& path) {
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+QString UnusedPath(const QString& prefix, const QString& name, const PathTaken& taken) {
     const qsizetype dot = name.lastIndexOf(QLatin1Char('.'));
     const QString stem = dot > 0 ? name.left(dot) : name;
     const QString extension = dot > 0 ? name.mid(dot) : QString();
 
     QString path = prefix + name;
-    for (int copy = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++copy)
+    for (int copy = 2; taken(path); ++copy)
         path = prefix + stem + QStringLiteral(" (%1)").arg(copy) + extension;
     return path;
 }
 
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
-                            const QString& subject, const QString& attachmentName) {
+                            const QString& subject, const QString& attachmentName,
+                            const PathTaken& taken) {
     QString folderPart = mailFolderPath;
     folderPart.replace(QLatin1Char('/'), QLatin1Char('~'));
     const QString fileName = attachmentName.isEmpty() ? QString() : SingleFileName(attachmentName);
@@ -98,7 +103,7 @@ QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath
     // letter) would make the name too long to write; the name is shortened
     // instead, with room for the number a clash adds.
     QString path = directory + pieces.Fitted().Name();
-    for (int copy = 2; QFileInfo::exists(path) || QFileInfo(path).isSymLink(); ++copy) {
+    for (int copy = 2; taken(path); ++copy) {
         pieces.copy = QStringLiteral(" (%1)").arg(copy);
         path = directory + pieces.Fitted().Name();
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 
 // The folder text with the closing separator it may lack.
 QString WithClosingSeparator(const QString& folder);
@@ -12,9 +13,14 @@ QString WithoutPathCharacters(const QString& text);
 // becomes "attachment".
 QString SingleFileName(const QString& text);
 
-// prefix + name, or, when a file of that name exists, with " (2)", " (3)" ...
-// before the extension of name: a file is never replaced.
-QString UnusedPath(const QString& prefix, const QString& name);
+// Whether a path is already taken.
+using PathTaken = std::function<bool(const QString& path)>;
+// A file or link of that path exists.
+bool PathExists(const QString& path);
+
+// prefix + name, or, when that path is taken, with " (2)", " (3)" ... before
+// the extension of name: a file is never replaced.
+QString UnusedPath(const QString& prefix, const QString& name, const PathTaken& taken = PathExists);
 
 // Where an attachment is saved: the folder, then "F) " and the mail folder
 // path with "/" as "~", " S) " and the subject, "  A)" and the attachment's
@@ -23,4 +29,5 @@ QString UnusedPath(const QString& prefix, const QString& name);
 // first, then the mail folder, then the attachment's name before its
 // extension.
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
-                            const QString& subject, const QString& attachmentName);
+                            const QString& subject, const QString& attachmentName,
+                            const PathTaken& taken = PathExists);

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "CommandOptions.h"
+
+#include <memory>
+
+class MailFolder;
+
+// "quillmere save" and "quillmere delete": the window's save-all and
+// delete-all run on the folder, or with --dry-run the list of what they
+// would do. Returns the exit status.
+int RunBatchCommand(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder);

@@ -1,0 +1,110 @@
+#include "ConsoleRun.h"
+
+#include "Console.h"
+#include "ExitStatus.h"
+#include "RunFigures.h"
+
+#include <csignal>
+
+namespace {
+
+volatile std::sig_atomic_t stopAsked = 0;
+
+extern "C" void AskToStop(int) {
+    stopAsked = 1;
+}
+
+// A terminal line is redrawn at most this often: drawing costs more than a
+// small message's run.
+constexpr qint64 ProgressIntervalMs = 200;
+
+} // namespace
+
+ConsoleRun::ConsoleRun(const CommandOptions& options) : m_options(options) {
+    stopAsked = 0;
+    std::signal(SIGINT, AskToStop);
+    std::signal(SIGTERM, AskToStop);
+    m_elapsed.start();
+}
+
+ConsoleRun::~ConsoleRun() {
+    std::signal(SIGINT, SIG_DFL);
+    std::signal(SIGTERM, SIG_DFL);
+}
+
+void ConsoleRun::Tell(const QString& text) {
+    ShowProgress(false);
+    if (ErrorIsTerminal() && m_lastProgress >= 0)
+        WriteToTerminal(QStringLiteral("\r\x1b[K"));
+    PrintError(m_options.command, text);
+    m_told = true;
+}
+
+bool ConsoleRun::ProcessingActive() const {
+    return stopAsked == 0;
+}
+
+qint16 ConsoleRun::ProcessingMode() const {
+    return m_options.command == QLatin1String("save") ? 1 : 0;
+}
+
+void ConsoleRun::MessageDone(const RunCounts& counts) {
+    m_counts = counts;
+    ShowProgress(counts.checked == counts.found);
+}
+
+void ConsoleRun::AttachmentSaved(const QString&, qint64 size) {
+    ++m_saved;
+    m_savedBytes += size;
+}
+
+void ConsoleRun::AttachmentsRemoved(int count, qint64 bytes) {
+    m_removed += count;
+    m_removedBytes += bytes;
+}
+
+void ConsoleRun::ShowProgress(bool now) {
+    if (!ErrorIsTerminal())
+        return;
+    const qint64 elapsed = m_elapsed.elapsed();
+    if (!now && m_lastProgress >= 0 && elapsed - m_lastProgress < ProgressIntervalMs)
+        return;
+    m_lastProgress = elapsed;
+    const bool saving = ProcessingMode() == 1;
+    const qint64 bytes = saving ? m_savedBytes : m_removedBytes;
+    WriteToTerminal(QStringLiteral("\r\x1b[K%1/%2 messages  %3  %4 attachments  %5  %6/s")
+                        .arg(m_counts.checked)
+                        .arg(m_counts.found)
+                        .arg(Megabytes(bytes))
+                        .arg(saving ? m_saved : m_removed)
+                        .arg(Duration(elapsed), Megabytes(RatePerSecond(bytes, elapsed))));
+}
+
+int ConsoleRun::Finish() {
+    if (ErrorIsTerminal() && m_lastProgress >= 0)
+        WriteToTerminal(QStringLiteral("\r\x1b[K"));
+    const qint64 elapsed = m_elapsed.elapsed();
+    PrintLine(QStringLiteral("%1: %2 of %3 messages checked, %4 changed")
+                  .arg(m_options.folderPath)
+                  .arg(m_counts.checked)
+                  .arg(m_counts.found)
+                  .arg(m_counts.processed));
+    if (ProcessingMode() == 1)
+        PrintLine(QStringLiteral("%1 attachments saved (%2), %3 removed from their messages (%4)")
+                      .arg(m_saved)
+                      .arg(Megabytes(m_savedBytes))
+                      .arg(m_removed)
+                      .arg(Megabytes(m_removedBytes)));
+    else
+        PrintLine(QStringLiteral("%1 attachments deleted (%2)")
+                      .arg(m_removed)
+                      .arg(Megabytes(m_removedBytes)));
+    PrintLine(QStringLiteral("time %1").arg(Duration(elapsed)));
+    if (stopAsked) {
+        PrintError(m_options.command, QStringLiteral("stopped when asked, after %1 of %2 messages")
+                                          .arg(m_counts.checked)
+                                          .arg(m_counts.found));
+        return ExitNotAllHandled;
+    }
+    return m_told ? ExitNotAllHandled : ExitDone;
+}

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "CommandOptions.h"
+#include "processing/BatchRunWindow.h"
+
+#include <QElapsedTimer>
+
+// A save-all or delete-all run seen from the command line: the options come
+// from the command, what the run tells goes to standard error, and on a
+// terminal one line shows how far it has come. A stop asked for by SIGINT or
+// SIGTERM ends the run after the message under work, as the window's cancel
+// button does.
+class ConsoleRun : public BatchRunWindow {
+public:
+    explicit ConsoleRun(const CommandOptions& options);
+    ~ConsoleRun() override;
+
+    void ShowCount(const QString&) override {}
+    void ShowSubject(const QString&) override {}
+    void ShowAttachmentName(const QString&) override {}
+    void Repaint() override {}
+    void LetEventsRun() override {}
+    void Tell(const QString& text) override;
+
+    bool ProcessingActive() const override;
+    qint16 ProcessingMode() const override;
+    bool DateRangeOn() const override { return m_options.DateRangeOn(); }
+    QDate StartDate() const override { return m_options.StartDate(); }
+    QDate ThruDate() const override { return m_options.ThruDate(); }
+    QString FolderToManageText() const override { return m_options.folderPath; }
+    QString SaveFolderText() const override { return m_options.saveFolder; }
+    bool LogSavesTicked() const override { return !m_options.logFile.isEmpty(); }
+    QString LogFile() const override { return m_options.logFile; }
+
+    void MessageDone(const RunCounts& counts) override;
+    void AttachmentSaved(const QString& path, qint64 size) override;
+    void AttachmentsRemoved(int count, qint64 bytes) override;
+
+    // Clears the progress line and prints what the run did; the exit status.
+    int Finish();
+
+private:
+    void ShowProgress(bool now);
+
+    const CommandOptions& m_options;
+    QElapsedTimer m_elapsed;
+    qint64 m_lastProgress = -1;
+    RunCounts m_counts;
+    int m_saved = 0;
+    qint64 m_savedBytes = 0;
+    int m_removed = 0;
+    qint64 m_removedBytes = 0;
+    bool m_told = false;
+};

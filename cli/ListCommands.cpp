@@ -1,0 +1,64 @@
+#include "ListCommands.h"
+
+#include "Console.h"
+#include "ExitStatus.h"
+#include "mailstore/MailNamespace.h"
+#include "mailstore/MailStoreError.h"
+#include "processing/DateRange.h"
+#include "processing/RunCounts.h"
+
+namespace {
+
+void PrintFolders(FolderCollection& folders, const QString& parentPath) {
+    for (int index = 1; index <= folders.Count(); ++index) {
+        const auto folder = folders.Item(index);
+        const QString path =
+            parentPath.isEmpty() ? folder->Name() : parentPath + QLatin1Char('/') + folder->Name();
+        // A top-level folder alone is no folder path a command takes.
+        if (!parentPath.isEmpty())
+            PrintLine(path);
+        PrintFolders(*folder->Folders(), path);
+    }
+}
+
+} // namespace
+
+int ListFolders(MailNamespace& space) {
+    try {
+        PrintFolders(*space.Folders(), QString());
+    } catch (const MailStoreError& error) {
+        PrintError(QStringLiteral("folders"), error.description());
+        return ExitNotAllHandled;
+    }
+    return ExitDone;
+}
+
+int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
+    RunCounts counts;
+    const auto items = MessagesToWalk(folder, counts);
+    int unread = 0;
+    for (int index = 1; index <= counts.found; ++index) {
+        try {
+            const auto item = items->Item(index);
+            const QDateTime received = item->ReceivedTime();
+            if (options.DateRangeOn() &&
+                !InsideDateRange(received, options.StartDate(), options.ThruDate()))
+                continue;
+            const QString subject = OneLine(item->Subject());
+            const QString day = received.toLocalTime().date().toString(Qt::ISODate);
+            for (int number = 1; number <= item->AttachmentCount(); ++number) {
+                const auto attachment = item->AttachmentAt(number);
+                PrintLine(QStringLiteral("%1\t%2\t%3\t%4")
+                              .arg(day)
+                              .arg(attachment->Size())
+                              .arg(subject, OneLine(attachment->FileName())));
+            }
+        } catch (const MailStoreError& error) {
+            PrintError(options.command, QStringLiteral("message %1 could not be read: %2")
+                                            .arg(index)
+                                            .arg(error.description()));
+            ++unread;
+        }
+    }
+    return unread == 0 ? ExitDone : ExitNotAllHandled;
+}

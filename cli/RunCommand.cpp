@@ -1,0 +1,61 @@
+#include "RunCommand.h"
+
+#include "BatchCommand.h"
+#include "CommandOptions.h"
+#include "Console.h"
+#include "ExitStatus.h"
+#include "ListCommands.h"
+#include "mailstore/FolderPath.h"
+#include "mailstore/MailStoreError.h"
+
+#include <QCoreApplication>
+
+namespace {
+
+// The folder the command names, or nothing after saying why not.
+std::shared_ptr<MailFolder> OpenFolder(const CommandOptions& options, MailNamespace& space) {
+    try {
+        return ResolveFolderPath(space, options.folderPath);
+    } catch (const MailStoreError& error) {
+        PrintError(
+            options.command,
+            QStringLiteral("no mail folder %1 (%2)").arg(options.folderPath, error.description()));
+        return nullptr;
+    }
+}
+
+int Run(const CommandOptions& options) {
+    for (const QString& note : StoreNameNotes(options.stores))
+        PrintError(options.command, note);
+    std::shared_ptr<MailNamespace> space;
+    try {
+        space = OpenNamespace(options.stores);
+    } catch (const MailStoreError& error) {
+        PrintError(options.command, error.description());
+        return ExitRefused;
+    }
+    // A job that runs unattended does nothing while one of its stores is
+    // missing: its folder paths may now lead somewhere else.
+    if (!space->Unopened().isEmpty()) {
+        PrintError(options.command, space->Unopened().join(QLatin1Char('\n')));
+        return ExitRefused;
+    }
+    if (options.command == QLatin1String("folders"))
+        return ListFolders(*space);
+    const std::shared_ptr<MailFolder> folder = OpenFolder(options, *space);
+    if (!folder)
+        return ExitRefused;
+    if (options.command == QLatin1String("list"))
+        return ListAttachments(options, folder);
+    return RunBatchCommand(options, folder);
+}
+
+} // namespace
+
+int RunCommand(int argc, char** argv) {
+    // Core only: the commands run where there is no display.
+    QCoreApplication application(argc, argv);
+    int exitStatus = ExitDone;
+    const auto options = ParseCommand(QCoreApplication::arguments(), exitStatus);
+    return options ? Run(*options) : exitStatus;
+}

@@ -1,0 +1,65 @@
+#include "PlanAllAttachments.h"
+
+#include "DateRange.h"
+#include "SavedFilePath.h"
+#include "mailstore/MailFolder.h"
+#include "mailstore/MailStoreError.h"
+
+#include <QSet>
+
+namespace {
+
+// Whether the run would change the message, after handing over its steps.
+bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, QSet<QString>& planned,
+                 const std::function<void(const PlannedStep&)>& step) {
+    if (window.DateRangeOn() &&
+        !InsideDateRange(item.ReceivedTime(), window.StartDate(), window.ThruDate()))
+        return false;
+    const int count = item.AttachmentCount();
+    if (count == 0)
+        return false;
+    const QString subject = item.Subject();
+    try {
+        item.CheckChangeable();
+    } catch (const MailStoreError& error) {
+        step(PlannedStep{index, subject, {}, 0, {}, error.description()});
+        return false;
+    }
+    const PathTaken taken = [&planned](const QString& path) {
+        return planned.contains(path) || PathExists(path);
+    };
+    for (int number = 1; number <= count; ++number) {
+        const auto attachment = item.AttachmentAt(number);
+        PlannedStep planStep{index, subject, attachment->FileName(), attachment->Size(), {}, {}};
+        if (window.ProcessingMode() == 1) {
+            planStep.savedPath =
+                UnusedSavedFilePath(window.SaveFolderText(), window.FolderToManageText(), subject,
+                                    planStep.fileName, taken);
+            planned.insert(planStep.savedPath);
+        }
+        step(planStep);
+    }
+    return true;
+}
+
+} // namespace
+
+RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
+                             const std::function<void(const PlannedStep&)>& step) {
+    RunCounts counts;
+    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
+    if (!items)
+        return counts;
+    QSet<QString> planned;
+    for (int index = 1; index <= counts.found; ++index) {
+        try {
+            const auto item = items->Item(index);
+            if (PlanMessage(window, *item, index, planned, step))
+                ++counts.processed;
+        } catch (const MailStoreError&) {
+            // The run would count a message it cannot read as checked and leave it.
+        }
+        ++counts.checked;
+    }
+    return counts;
+}

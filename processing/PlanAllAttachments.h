@@ -1,0 +1,30 @@
+#pragma once
+
+#include "BatchRunWindow.h"
+#include "RunCounts.h"
+
+#include <functional>
+#include <memory>
+
+class MailFolder;
+
+// One thing a save-all or delete-all run would do.
+struct PlannedStep {
+    int message = 0;
+    QString subject;
+    QString fileName;
+    qint64 size = 0;
+    // Where a save run would write the attachment; empty for a delete run.
+    QString savedPath;
+    // Why the run would leave the whole message as it is; such a step names
+    // no attachment.
+    QString leftBecause;
+};
+
+// Walks the folder as ProcessAllAttachments would, with the same date range,
+// the same messages and the same naming rule, and hands over each step it
+// would take instead of taking it: nothing is written or changed. A name is
+// numbered against the save folder as it is and the names planned before it,
+// as the run would number it. Returns the counts the run would show.
+RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
+                             const std::function<void(const PlannedStep&)>& step);

@@ -1,0 +1,280 @@
+#include "MaildirFixture.h"
+#include "mailstore/FolderPath.h"
+#include "mailstore/StoreOptions.h"
+#include "processing/FolderLock.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+
+struct Outcome {
+    int exitStatus = -1;
+    QStringList out;
+    QString err;
+};
+
+// Every file below root, relative to it, with its bytes and modification
+// time: what a dry run must leave exactly as it was.
+QMap<QString, QPair<QByteArray, qint64>> Snapshot(const QString& root) {
+    QMap<QString, QPair<QByteArray, qint64>> files;
+    QDirIterator it(root, QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden,
+                    QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QFileInfo info(it.next());
+        QFile file(info.filePath());
+        QByteArray bytes;
+        if (info.isFile() && file.open(QIODevice::ReadOnly))
+            bytes = file.readAll();
+        files[info.filePath().mid(root.size())] = {bytes, info.lastModified().toMSecsSinceEpoch()};
+    }
+    return files;
+}
+
+// The final file names of a dry run's save lines, in order.
+QStringList PlannedNames(const QStringList& lines) {
+    QStringList names;
+    for (const QString& line : lines) {
+        const qsizetype arrow = line.indexOf(" -> ");
+        if (line.startsWith("save ") && arrow > 0)
+            names << line.mid(arrow + 4);
+    }
+    return names;
+}
+
+const QByteArray binary = [] {
+    QByteArray bytes;
+    for (int i = 0; i < 5000; ++i)
+        bytes += char((i * 7919) % 256);
+    return bytes;
+}();
+
+} // namespace
+
+class tst_Commands : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir m_cache;
+    std::unique_ptr<MaildirFixture> m_mail;
+    std::unique_ptr<QTemporaryDir> m_saved;
+
+    QString Store() const { return m_mail->root() + "/Store"; }
+
+    // Runs the program as cron does: no display, standard error a pipe.
+    Outcome Run(QStringList arguments) const {
+        if (!arguments.contains("--maildir"))
+            arguments << "--maildir" << Store();
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
+            environment.remove(name);
+        environment.insert("XDG_CACHE_HOME", m_cache.path());
+        environment.remove("XDG_RUNTIME_DIR");
+        process.setProcessEnvironment(environment);
+        process.start(QUILLMERE_PROGRAM, arguments);
+        if (!process.waitForFinished(60000))
+            return {};
+        Outcome outcome;
+        outcome.exitStatus = process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1;
+        outcome.out = QString::fromUtf8(process.readAllStandardOutput()).split('\n');
+        if (outcome.out.constLast().isEmpty())
+            outcome.out.removeLast();
+        outcome.err = QString::fromUtf8(process.readAllStandardError());
+        return outcome;
+    }
+
+    QStringList SavedFiles() const {
+        return QDir(m_saved->path()).entryList(QDir::Files, QDir::Name);
+    }
+
+private slots:
+    void initTestCase() { qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8()); }
+
+    void init() {
+        m_mail = std::make_unique<MaildirFixture>();
+        m_mail->addFolder("Store");
+        m_mail->addFolder("Store/.Work");
+        m_mail->addFolder("Store/.Work.2020");
+        // Without a Received: header a message was received when its file was written.
+        m_mail->addMessage("Store/.Work",
+                           MessageText("Report", "one", {{"a.pdf", "%PDF a"}, {"a.pdf", binary}}),
+                           "S", QDateTime(QDate(2026, 3, 3), QTime(10, 0)));
+        m_mail->addMessage("Store/.Work", MessageText("Plain", "no files"));
+        m_mail->addMessage("Store/.Work", MessageText("Later", "two", {{"notes.txt", "notes\r\n"}}),
+                           "S", QDateTime(QDate(2026, 3, 6), QTime(23, 59)));
+        m_saved = std::make_unique<QTemporaryDir>();
+    }
+
+    void foldersListsEveryFolderPath() {
+        const Outcome outcome = Run({"folders"});
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitStatus, 0);
+        QCOMPARE(outcome.out, (QStringList{"Store/Inbox", "Store/Work", "Store/Work/2020"}));
+    }
+
+    void listShowsEachAttachmentWithinTheDates_data() {
+        QTest::addColumn<QStringList>("dates");
+        QTest::addColumn<QStringList>("lines");
+        const QString first = "2026-03-03\t6\tReport\ta.pdf";
+        const QString second = "2026-03-03\t5000\tReport\ta.pdf";
+        const QString third = "2026-03-06\t7\tLater\tnotes.txt";
+        QTest::newRow("all") << QStringList{} << QStringList{first, second, third};
+        QTest::newRow("both bounds included")
+            << QStringList{"--from", "2026-03-03", "--thru", "2026-03-06"}
+            << QStringList{first, second, third};
+        QTest::newRow("from only") << QStringList{"--from", "2026-03-04"} << QStringList{third};
+        QTest::newRow("thru only")
+            << QStringList{"--thru", "2026-03-05"} << QStringList{first, second};
+    }
+
+    void listShowsEachAttachmentWithinTheDates() {
+        QFETCH(QStringList, dates);
+        QFETCH(QStringList, lines);
+        const auto before = Snapshot(m_mail->root());
+        const Outcome outcome = Run(QStringList{"list", "Store/Work"} + dates);
+        QCOMPARE(outcome.err, QString());
+        QCOMPARE(outcome.exitStatus, 0);
+        QCOMPARE(outcome.out, lines);
+        QCOMPARE(Snapshot(m_mail->root()), before);
+    }
+
+    void aDryRunChangesNothingAndNamesWhatTheRunThenWrites() {
+        // Clashes with a file already there and between the two a.pdf.
+        QFile clash(m_saved->path() + "/F) Store~Work S) Report  A)a.pdf");
+        QVERIFY(clash.open(QIODevice::WriteOnly));
+        clash.close();
+        const QStringList save{"save", "Store/Work", "--to", m_saved->path()};
+        const auto mailBefore = Snapshot(m_mail->root());
+        const auto savedBefore = Snapshot(m_saved->path());
+
+        const Outcome dry = Run(save + QStringList{"--dry-run"});
+        QCOMPARE(dry.err, QString());
+        QCOMPARE(dry.exitStatus, 0);
+        QCOMPARE(Snapshot(m_mail->root()), mailBefore);
+        QCOMPARE(Snapshot(m_saved->path()), savedBefore);
+        const QStringList planned = PlannedNames(dry.out);
+        QCOMPARE(planned, (QStringList{"F) Store~Work S) Report  A)a (2).pdf",
+                                       "F) Store~Work S) Report  A)a (3).pdf",
+                                       "F) Store~Work S) Later  A)notes.txt"}));
+        QCOMPARE(dry.out.first(), "save \"Report\" -> " + planned.first());
+        QVERIFY2(dry.out.last().startsWith("dry run, nothing changed: 2 of 3 messages"),
+                 qPrintable(dry.out.last()));
+
+        const Outcome real = Run(save);
+        QCOMPARE(real.err, QString());
+        QCOMPARE(real.exitStatus, 0);
+        QStringList expected = planned;
+        expected << "F) Store~Work S) Report  A)a.pdf";
+        expected.sort();
+        QCOMPARE(SavedFiles(), expected);
+        QFile second(m_saved->path() + "/" + planned[1]);
+        QVERIFY(second.open(QIODevice::ReadOnly));
+        QCOMPARE(second.readAll(), binary);
+        QCOMPARE(real.out, (QStringList{"Store/Work: 3 of 3 messages checked, 2 changed",
+                                        "3 attachments saved (0.0 MB), 3 removed from their "
+                                        "messages (0.0 MB)",
+                                        real.out.value(2)}));
+        QVERIFY(Run({"list", "Store/Work"}).out.isEmpty());
+    }
+
+    void deleteRemovesAndItsDryRunSaysWhat() {
+        const Outcome dry = Run({"delete", "Store/Work", "--from", "2026-03-04", "--dry-run"});
+        QCOMPARE(dry.exitStatus, 0);
+        QCOMPARE(dry.out.first(), QString("delete \"Later\" notes.txt"));
+
+        const Outcome real = Run({"delete", "Store/Work", "--from", "2026-03-04"});
+        QCOMPARE(real.err, QString());
+        QCOMPARE(real.exitStatus, 0);
+        QCOMPARE(real.out.value(1), QString("1 attachments deleted (0.0 MB)"));
+        QCOMPARE(Run({"list", "Store/Work"}).out.size(), 2);
+    }
+
+    void refusalsSayWhyInOneLineAndChangeNothing_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("no --to") << QStringList{"save", "Store/Work"} << "no --to DIR given";
+        QTest::newRow("bad date") << QStringList{"delete", "Store/Work", "--from", "2026-02-30"}
+                                  << "--from 2026-02-30 is not a day of the form YYYY-MM-DD";
+        QTest::newRow("dates the wrong way round")
+            << QStringList{"delete", "Store/Work", "--from", "2026-03-06", "--thru", "2026-03-01"}
+            << "--from 2026-03-06 is after --thru 2026-03-01";
+        QTest::newRow("unknown folder")
+            << QStringList{"delete", "Store/Nowhere"} << "no mail folder Store/Nowhere";
+        QTest::newRow("no folder") << QStringList{"list"} << "no mail folder given";
+        QTest::newRow("unknown option")
+            << QStringList{"delete", "Store/Work", "--force"} << "Unknown option 'force'";
+        QTest::newRow("save folder missing")
+            << QStringList{"save", "Store/Work", "--to", "/nonexistent/quillmere"}
+            << "the folder /nonexistent/quillmere does not exist";
+        QTest::newRow("log cannot be written")
+            << QStringList{"save", "Store/Work", "--to", "<saved>", "--log", "/nonexistent/l.txt"}
+            << "the log file /nonexistent/l.txt cannot be written";
+        QTest::newRow("store missing")
+            << QStringList{"folders", "--maildir", "/nonexistent/Mail"} << "does not exist";
+    }
+
+    void refusalsSayWhyInOneLineAndChangeNothing() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, error);
+        arguments.replaceInStrings("<saved>", m_saved->path());
+        const auto before = Snapshot(m_mail->root());
+        const Outcome outcome = Run(arguments);
+        QCOMPARE(outcome.exitStatus, 2);
+        QVERIFY(outcome.out.isEmpty());
+        QCOMPARE(outcome.err.count('\n'), 1);
+        QVERIFY2(outcome.err.startsWith("quillmere " + arguments.first() + ": "),
+                 qPrintable(outcome.err));
+        QVERIFY2(outcome.err.contains(error), qPrintable(outcome.err));
+        QCOMPARE(Snapshot(m_mail->root()), before);
+        QVERIFY(SavedFiles().isEmpty());
+    }
+
+    void anAttachmentThatCannotBeSavedStaysAndTheRunEndsWithOne() {
+        // A subject this long makes a file name no file system takes.
+        m_mail->addMessage("Store/.Work",
+                           MessageText(QString(300, 'x'), "long", {{"long.txt", "long"}}));
+        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path()});
+        QCOMPARE(outcome.exitStatus, 1);
+        QVERIFY2(outcome.err.startsWith("quillmere save: 1 attachment could not be saved"),
+                 qPrintable(outcome.err));
+        QCOMPARE(SavedFiles().size(), 3);
+        QCOMPARE(Run({"list", "Store/Work"}).out.size(), 1);
+    }
+
+    void aFolderHeldByAnotherRunIsRefused() {
+        const auto space = OpenNamespace(StoreOptions{{Store()}});
+        FolderLock held(*ResolveFolderPath(*space, "Store/Work"), "Store/Work");
+        QVERIFY(held.TryLock());
+        const auto before = Snapshot(m_mail->root());
+        const Outcome outcome = Run({"delete", "Store/Work"});
+        QCOMPARE(outcome.exitStatus, 2);
+        QCOMPARE(outcome.err, "quillmere delete: " + FolderBusyText("Store/Work") + "\n");
+        QCOMPARE(Snapshot(m_mail->root()), before);
+    }
+
+    void eachCommandHasItsHelp_data() {
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<bool>("takesTo");
+        QTest::newRow("save") << "save" << true;
+        QTest::newRow("delete") << "delete" << false;
+        QTest::newRow("list") << "list" << false;
+        QTest::newRow("folders") << "folders" << false;
+    }
+
+    void eachCommandHasItsHelp() {
+        QFETCH(QString, command);
+        QFETCH(bool, takesTo);
+        const Outcome outcome = Run({command, "--help"});
+        QCOMPARE(outcome.exitStatus, 0);
+        QCOMPARE(outcome.err, QString());
+        QVERIFY(outcome.out.join('\n').contains(command));
+        QVERIFY(outcome.out.join('\n').contains("--maildir"));
+        QCOMPARE(outcome.out.join('\n').contains("--to <DIR>"), takesTo);
+    }
+};
+
+QTEST_GUILESS_MAIN(tst_Commands)
+#include "tst_commands.moc"

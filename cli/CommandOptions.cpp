@@ -69,7 +69,8 @@ void AddOptions(QCommandLineParser& parser, const CommandSpec& spec) {
                           QStringLiteral("Prints what would be done, one line per attachment, "
                                          "and changes and writes nothing.")});
     AddStoreOptions(parser);
-    parser.addHelpOption();
+    parser.addOption({{QStringLiteral("h"), QStringLiteral("help")},
+                      QStringLiteral("Shows this help and ends.")});
 }
 
 // A day of the form YYYY-MM-DD, or the reason it is none.
@@ -142,6 +143,8 @@ bool IsCommand(const QString& argument) {
 std::optional<CommandOptions> ParseCommand(const QStringList& arguments, int& exitStatus) {
     const CommandSpec& spec = *SpecOf(arguments.value(1));
     QCommandLineParser parser;
+    // As the window's command line reads them: "-to" is --to, not -t -o.
+    parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
     AddOptions(parser, spec);
     QString error;
     if (!parser.parse(arguments)) {

@@ -9,7 +9,9 @@ CommandLine::CommandLine()
                 QStringLiteral("Shows the program's version and ends.")) {
     parser.setApplicationDescription(
         QStringLiteral("Takes the attachments out of mail folders: deletes them, saves them into "
-                       "one file folder, or asks about each."));
+                       "one file folder, or asks about each.\n\nWithout a window, for scripts "
+                       "and cron: quillmere save, delete, list or folders; 'quillmere COMMAND "
+                       "--help' tells more."));
     // Qt's own help option would also offer Qt's window options, which are
     // not taken here: the line is read before any window system starts.
     // "-platform xcb" is named as the user wrote it, not as eight letters.

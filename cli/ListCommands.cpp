@@ -2,10 +2,10 @@
 
 #include "Console.h"
 #include "ExitStatus.h"
+#include "mailstore/MailFolder.h"
 #include "mailstore/MailNamespace.h"
 #include "mailstore/MailStoreError.h"
 #include "processing/DateRange.h"
-#include "processing/RunCounts.h"
 
 namespace {
 
@@ -34,10 +34,15 @@ int ListFolders(MailNamespace& space) {
 }
 
 int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
-    RunCounts counts;
-    const auto items = MessagesToWalk(folder, counts);
+    std::shared_ptr<ItemCollection> items;
+    try {
+        items = folder->ItemsAsTheyStand();
+    } catch (const MailStoreError& error) {
+        PrintError(options.command, error.description());
+        return ExitRefused;
+    }
     int unread = 0;
-    for (int index = 1; index <= counts.found; ++index) {
+    for (int index = 1; index <= items->Count(); ++index) {
         try {
             const auto item = items->Item(index);
             const QDateTime received = item->ReceivedTime();

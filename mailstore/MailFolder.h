@@ -19,4 +19,8 @@ public:
     // Listed at the first call and kept by this folder object, so that a run's
     // numbering holds while it rewrites messages.
     virtual std::shared_ptr<ItemCollection> Items() = 0;
+    // The messages as they stand, listed anew without finishing what a run
+    // that crashed left behind: for a look that must change nothing, which
+    // may come while another run works on the folder.
+    virtual std::shared_ptr<ItemCollection> ItemsAsTheyStand() { return Items(); }
 };

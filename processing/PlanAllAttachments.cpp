@@ -47,9 +47,13 @@ bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, QSet<QSt
 RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
                              const std::function<void(const PlannedStep&)>& step) {
     RunCounts counts;
-    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
-    if (!items)
+    std::shared_ptr<ItemCollection> items;
+    try {
+        items = folder->ItemsAsTheyStand();
+        counts.found = items->Count();
+    } catch (const MailStoreError&) {
         return counts;
+    }
     QSet<QString> planned;
     for (int index = 1; index <= counts.found; ++index) {
         try {

@@ -23,7 +23,8 @@ struct PlannedStep {
 
 // Walks the folder as ProcessAllAttachments would, with the same date range,
 // the same messages and the same naming rule, and hands over each step it
-// would take instead of taking it: nothing is written or changed. A name is
+// would take instead of taking it: nothing is written or changed, not even
+// what a crashed run left in the folder, which the run would finish. A name is
 // numbered against the save folder as it is and the names planned before it,
 // as the run would number it. Returns the counts the run would show.
 RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,

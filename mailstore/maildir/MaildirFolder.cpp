@@ -27,6 +27,10 @@ std::shared_ptr<ItemCollection> MaildirFolder::Items() {
     return m_items;
 }
 
+std::shared_ptr<ItemCollection> MaildirFolder::ItemsAsTheyStand() {
+    return std::make_shared<MaildirItems>(m_path, MaildirItems::Recovery::Leave);
+}
+
 std::shared_ptr<MaildirFolder> MaildirFolder::Child(const QString& name) {
     for (const auto& child : m_children) {
         if (child->Name() == name)

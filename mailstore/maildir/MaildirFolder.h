@@ -19,6 +19,7 @@ public:
     QString Location() const override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
+    std::shared_ptr<ItemCollection> ItemsAsTheyStand() override;
 
     void SetPath(const QString& path) { m_path = path; }
     // The sub-folder of that name, created without messages when missing.

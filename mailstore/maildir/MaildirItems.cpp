@@ -21,10 +21,12 @@ bool ByFileName(const QByteArray& a, const QByteArray& b) {
 
 } // namespace
 
-MaildirItems::MaildirItems(const QString& folderPath) : m_folderPath(folderPath) {
+MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
+    : m_folderPath(folderPath) {
     if (folderPath.isEmpty())
         return;
-    MaildirJournal::Recover(folderPath);
+    if (recovery == Recovery::Finish)
+        MaildirJournal::Recover(folderPath);
     for (const char* sub : {"new", "cur"}) {
         const QByteArray prefix = QByteArray(sub) + '/';
         // The iterator reads names (and their types) from the directory itself,

@@ -12,8 +12,11 @@
 // rewrites under a new name keeps its place.
 class MaildirItems : public ItemCollection, public std::enable_shared_from_this<MaildirItems> {
 public:
+    // Whether the listing first finishes the replacements a crash left.
+    enum class Recovery { Finish, Leave };
+
     // folderPath "" lists nothing: a folder that only holds other folders.
-    explicit MaildirItems(const QString& folderPath);
+    explicit MaildirItems(const QString& folderPath, Recovery recovery = Recovery::Finish);
 
     int Count() const override;
     std::unique_ptr<SafeMailItem> Item(int index) override;

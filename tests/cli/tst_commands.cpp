@@ -1,6 +1,7 @@
 #include "MaildirFixture.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
+#include "mailstore/maildir/MaildirJournal.h"
 #include "processing/FolderLock.h"
 
 #include <QDirIterator>
@@ -86,6 +87,13 @@ class tst_Commands : public QObject {
         return outcome;
     }
 
+    // A file of the program's own in tmp/, as a crashed run leaves it or a
+    // running one writes it: only a run that holds the folder may remove it.
+    void LeaveAFileInTmp() const {
+        QFile left(m_mail->root() + "/Store/.Work/tmp/" + MaildirJournal::TmpName("1.left"));
+        QVERIFY(left.open(QIODevice::WriteOnly));
+    }
+
     QStringList SavedFiles() const {
         return QDir(m_saved->path()).entryList(QDir::Files, QDir::Name);
     }
@@ -133,6 +141,7 @@ private slots:
     void listShowsEachAttachmentWithinTheDates() {
         QFETCH(QStringList, dates);
         QFETCH(QStringList, lines);
+        LeaveAFileInTmp();
         const auto before = Snapshot(m_mail->root());
         const Outcome outcome = Run(QStringList{"list", "Store/Work"} + dates);
         QCOMPARE(outcome.err, QString());
@@ -146,6 +155,7 @@ private slots:
         QFile clash(m_saved->path() + "/F) Store~Work S) Report  A)a.pdf");
         QVERIFY(clash.open(QIODevice::WriteOnly));
         clash.close();
+        LeaveAFileInTmp();
         const QStringList save{"save", "Store/Work", "--to", m_saved->path()};
         const auto mailBefore = Snapshot(m_mail->root());
         const auto savedBefore = Snapshot(m_saved->path());

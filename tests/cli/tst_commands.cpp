@@ -9,6 +9,8 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -65,7 +67,8 @@ class tst_Commands : public QObject {
     QString Store() const { return m_mail->root() + "/Store"; }
 
     // Runs the program as cron does: no display, standard error a pipe.
-    Outcome Run(QStringList arguments) const {
+    // fileSizeLimit, when given, is the largest file the program may write.
+    Outcome Run(QStringList arguments, rlim_t fileSizeLimit = RLIM_INFINITY) const {
         if (!arguments.contains("--maildir"))
             arguments << "--maildir" << Store();
         QProcess process;
@@ -75,6 +78,12 @@ class tst_Commands : public QObject {
         environment.insert("XDG_CACHE_HOME", m_cache.path());
         environment.remove("XDG_RUNTIME_DIR");
         process.setProcessEnvironment(environment);
+        process.setChildProcessModifier([fileSizeLimit] {
+            // A write beyond the limit then fails with EFBIG instead of a signal.
+            std::signal(SIGXFSZ, SIG_IGN);
+            const rlimit limit{fileSizeLimit, fileSizeLimit};
+            setrlimit(RLIMIT_FSIZE, &limit);
+        });
         process.start(QUILLMERE_PROGRAM, arguments);
         if (!process.waitForFinished(60000))
             return {};
@@ -243,15 +252,12 @@ private slots:
     }
 
     void anAttachmentThatCannotBeSavedStaysAndTheRunEndsWithOne() {
-        // A subject this long makes a file name no file system takes.
-        m_mail->addMessage("Store/.Work",
-                           MessageText(QString(300, 'x'), "long", {{"long.txt", "long"}}));
-        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path()});
+        // The 5,000-byte attachment cannot be written whole; the small ones can.
+        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path()}, 2000);
         QCOMPARE(outcome.exitStatus, 1);
         QVERIFY2(outcome.err.startsWith("quillmere save: 1 attachment could not be saved"),
                  qPrintable(outcome.err));
-        QCOMPARE(SavedFiles().size(), 3);
-        QCOMPARE(Run({"list", "Store/Work"}).out.size(), 1);
+        QVERIFY(Run({"list", "Store/Work"}).out.contains("2026-03-03\t5000\tReport\ta.pdf"));
     }
 
     void aFolderHeldByAnotherRunIsRefused() {

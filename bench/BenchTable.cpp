@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <unistd.h>
 
 namespace {
 
@@ -118,6 +119,9 @@ int BenchMain(int argc, char** argv, BenchMethod method) {
             QDir(work).removeRecursively();
             QDir(saved).removeRecursively();
             QDir().mkpath(saved);
+            // What the generator or the job before wrote is flushed first, so
+            // that no job pays for another's writes.
+            ::sync();
             Sample sample;
             timer.restart();
             if (!CopyFolderDurably(pristine, work)) {

@@ -23,4 +23,7 @@ public:
     // that crashed left behind: for a look that must change nothing, which
     // may come while another run works on the folder.
     virtual std::shared_ptr<ItemCollection> ItemsAsTheyStand() { return Items(); }
+    // Why the folder's messages cannot be changed safely as things stand
+    // (a part of it not writable, ...); empty when they can.
+    virtual QString CannotChangeReason() const { return {}; }
 };

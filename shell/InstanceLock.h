@@ -8,7 +8,8 @@ class InstanceLock {
 public:
     InstanceLock();
 
-    // False when another running copy holds the lock. Never waits.
+    // False when another running copy holds the lock. A lock file that names
+    // no living owner is stale and taken over. Never waits.
     bool TryAcquire();
 
 private:

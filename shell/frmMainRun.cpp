@@ -7,6 +7,7 @@
 #include "processing/BatchRunWindow.h"
 #include "processing/FolderLock.h"
 #include "processing/ProcessAllAttachments.h"
+#include "processing/RunPreChecks.h"
 #include "shell/FolderChooser.h"
 #include "shell/frmEmailDetails.h"
 
@@ -99,6 +100,10 @@ void frmMain::cmdActivate_Click() {
     }
 
     if (optActions[0]->isChecked()) {
+        if (const QString refusal =
+                MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
+            !refusal.isEmpty())
+            return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to delete all attachments?"),
                    MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
@@ -112,6 +117,11 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral(
                 "You must specify the file folder within which you wish to save the attachments."));
+        QString refusal = MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
+        if (refusal.isEmpty())
+            refusal = SaveFolderRefusal(txtSaveFolder->currentText());
+        if (!refusal.isEmpty())
+            return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
                                   "folder ... ") +
                        txtSaveFolder->currentText() + QStringLiteral(" ?"),
@@ -127,6 +137,10 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral("You must specify the 'Default' file folder within "
                                             "which you wish to save the attachments."));
+        if (const QString refusal =
+                MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
+            !refusal.isEmpty())
+            return RefuseRun(refusal);
         ProcessingMode = 2;
         FolderList->hide();
         txtFolderToManage->setEditText(RecordFolderInHistory());

@@ -3,8 +3,13 @@
 #include "MaildirItems.h"
 #include "mailstore/FolderCollection.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
 MaildirFolder::MaildirFolder(const QString& name, const QString& path)
     : m_name(name), m_path(path) {}
@@ -29,6 +34,24 @@ std::shared_ptr<ItemCollection> MaildirFolder::Items() {
 
 std::shared_ptr<ItemCollection> MaildirFolder::ItemsAsTheyStand() {
     return std::make_shared<MaildirItems>(m_path, MaildirItems::Recovery::Leave);
+}
+
+QString MaildirFolder::CannotChangeReason() const {
+    if (m_path.isEmpty())
+        return {};
+    for (const char* sub : {"cur", "new", "tmp"}) {
+        const QByteArray path = QFile::encodeName(m_path + '/' + QLatin1String(sub));
+        if (::access(path.constData(), W_OK | X_OK) != 0)
+            return QStringLiteral("%1/ cannot be written to (%2)")
+                .arg(QLatin1String(sub), QString::fromLocal8Bit(std::strerror(errno)));
+    }
+    struct stat cur, tmp;
+    if (::stat(QFile::encodeName(m_path + QStringLiteral("/cur")).constData(), &cur) != 0 ||
+        ::stat(QFile::encodeName(m_path + QStringLiteral("/tmp")).constData(), &tmp) != 0)
+        return QString::fromLocal8Bit(std::strerror(errno));
+    if (cur.st_dev != tmp.st_dev)
+        return QStringLiteral("its tmp/ is on another file system than its cur/");
+    return {};
 }
 
 std::shared_ptr<MaildirFolder> MaildirFolder::Child(const QString& name) {

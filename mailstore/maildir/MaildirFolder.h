@@ -20,6 +20,9 @@ public:
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
     std::shared_ptr<ItemCollection> ItemsAsTheyStand() override;
+    // A rewrite needs cur/, new/ and tmp/ writable, and tmp/ on the file
+    // system of cur/ so that a new file can be renamed into place.
+    QString CannotChangeReason() const override;
 
     void SetPath(const QString& path) { m_path = path; }
     // The sub-folder of that name, created without messages when missing.

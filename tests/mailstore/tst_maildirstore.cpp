@@ -11,6 +11,7 @@
 #include <QtTest>
 #include <csignal>
 #include <sys/resource.h>
+#include <sys/stat.h>
 
 namespace {
 
@@ -46,6 +47,7 @@ private slots:
     void folderTree();
     void folderNamesKeepLetterCase();
     void itemsInFileNameOrder();
+    void onlyRegularFilesAreMessages();
     void saveKeepsNumberFlagsAndTime();
     void onlyAttachmentLeavesEmptyTextBody_data();
     void onlyAttachmentLeavesEmptyTextBody();
@@ -138,6 +140,35 @@ void tst_MaildirStore::itemsInFileNameOrder() {
     for (int i = 1; i <= items->Count(); ++i)
         subjects << items->Item(i)->Subject();
     QCOMPARE(subjects, (QStringList{"first", "second", "third"}));
+}
+
+// A FIFO, a device or a directory where a message should be never blocks a
+// run: it is skipped as a message that cannot be read.
+void tst_MaildirStore::onlyRegularFilesAreMessages() {
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), MessageText(QStringLiteral("real"), "b"));
+    QTemporaryDir elsewhere;
+    const QString fifo = elsewhere.filePath(QStringLiteral("fifo"));
+    QCOMPARE(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cur = fixture.root() + QStringLiteral("/cur/");
+    QVERIFY(QFile::link(fifo, cur + QStringLiteral("1800000000.M1P1Q1.fifo:2,S")));
+    QVERIFY(QFile::link(QStringLiteral("/dev/zero"),
+                        cur + QStringLiteral("1800000001.M1P1Q1.dev:2,S")));
+    QVERIFY(QDir().mkdir(cur + QStringLiteral("1800000002.M1P1Q1.dir:2,S")));
+    QCOMPARE(
+        ::mkfifo(QFile::encodeName(cur + QStringLiteral("1800000003.M1P1Q1.own:2,S")).constData(),
+                 0600),
+        0);
+
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QStringList read;
+    for (int i = 1; i <= items->Count(); ++i) {
+        try {
+            read << items->Item(i)->Subject();
+        } catch (const MailStoreError&) {
+        }
+    }
+    QCOMPARE(read, QStringList{QStringLiteral("real")});
 }
 
 void tst_MaildirStore::saveKeepsNumberFlagsAndTime() {

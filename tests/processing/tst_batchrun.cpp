@@ -272,6 +272,8 @@ private slots:
         QCOMPARE(m_window.told.size(), 1);
         QVERIFY2(m_window.told[0].startsWith("2 attachments could not be saved"),
                  qPrintable(m_window.told[0]));
+        // The path in the reason is cut in its middle to a readable length.
+        QVERIFY2(m_window.told[0].size() < 500, qPrintable(m_window.told[0]));
         QCOMPARE(m_window.counts.last(),
                  QString("2 Messages Found ... 2 Checked ... 2 Processed."));
     }

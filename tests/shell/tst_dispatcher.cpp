@@ -22,6 +22,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -160,6 +161,68 @@ private slots:
         // After a refused input the focus goes to the mail folder box, whichever box was empty.
         if (shown.size() == 1 && shown[0] != DeleteQuestion && !shown[0].startsWith("Are you"))
             QCOMPARE(m_window->focusWidget(), m_window->txtFolderToManage);
+    }
+
+    void preChecksRefuseBeforeTheQuestion_data() {
+        QTest::addColumn<int>("method");
+        QTest::addColumn<QString>("problem");
+        QTest::addColumn<QString>("shown");
+        const QString mailFolder = "The mail folder Store/Work cannot be changed: ";
+        QTest::newRow("tmp on another file system")
+            << 0 << "tmp elsewhere"
+            << mailFolder +
+                   "its tmp/ is on another file system than its cur/. Nothing was changed.";
+        QTest::newRow("read-only cur") << 1 << "cur read-only"
+                                       << mailFolder + "cur/ cannot be written to (Permission "
+                                                       "denied). Nothing was changed.";
+        QTest::newRow("read-only new") << 2 << "new read-only"
+                                       << mailFolder + "new/ cannot be written to (Permission "
+                                                       "denied). Nothing was changed.";
+        QTest::newRow("missing save folder")
+            << 1 << "save folder missing"
+            << "The file folder <saved>/gone cannot take the attachments: it does not exist. "
+               "Nothing was changed.";
+        QTest::newRow("save folder is a file")
+            << 1 << "save folder a file"
+            << "The file folder <saved>/gone cannot take the attachments: it is not a folder. "
+               "Nothing was changed.";
+    }
+
+    // A run that could not store what it does is refused before anything
+    // is asked or written.
+    void preChecksRefuseBeforeTheQuestion() {
+        QFETCH(int, method);
+        QFETCH(QString, problem);
+        QFETCH(QString, shown);
+        const QString work = m_mail->root() + "/Store/Work";
+        QString saveFolder = m_saved->path();
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quillmere-XXXXXX"));
+        if (problem.endsWith("read-only")) {
+            if (::geteuid() == 0)
+                QSKIP("permissions do not bind the superuser");
+            QFile::setPermissions(work + "/" + problem.left(3), QFile::ReadOwner | QFile::ExeOwner);
+        } else if (problem == "tmp elsewhere") {
+            QVERIFY(elsewhere.isValid());
+            QVERIFY(QDir(work + "/tmp").removeRecursively());
+            QVERIFY(QFile::link(elsewhere.path(), work + "/tmp"));
+        } else {
+            saveFolder = m_saved->path() + "/gone";
+            if (problem.endsWith("a file")) {
+                QFile file(saveFolder);
+                QVERIFY(file.open(QIODevice::WriteOnly));
+            }
+        }
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(saveFolder);
+        m_window->optActions[method]->setChecked(true);
+        m_window->cmdActivate->click();
+        QFile::setPermissions(work + "/" + problem.left(3),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+
+        QCOMPARE(m_shown, QStringList{shown.replace("<saved>", m_saved->path())});
+        QCOMPARE(AttachmentsLeft(), 2);
+        QCOMPARE(m_window->focusWidget(), m_window->txtFolderToManage);
+        QVERIFY(!m_window->ProcessingActive);
     }
 
     void cancelFinishesTheMessageUnderWork() {

@@ -653,6 +653,25 @@ private slots:
         QCOMPARE(ConfBytes(), before);
     }
 
+    void aLockFileWithoutOwnerIsTakenOver_data() {
+        QTest::addColumn<QByteArray>("content");
+        QTest::newRow("empty") << QByteArray();
+        QTest::newRow("unreadable") << QByteArray("\xff\xfe not a lock");
+    }
+
+    void aLockFileWithoutOwnerIsTakenOver() {
+        QFETCH(QByteArray, content);
+        QFile lock(qEnvironmentVariable("XDG_RUNTIME_DIR") + "/quillmere.lock");
+        QVERIFY(lock.open(QIODevice::WriteOnly));
+        lock.write(content);
+        lock.flush();
+        lock.setFileTime(QDateTime::currentDateTime().addSecs(-60),
+                         QFileDevice::FileModificationTime);
+        lock.close();
+        QVERIFY(Started());
+        QVERIFY(m_messages.isEmpty());
+    }
+
     void startsAgainOnceTheFirstCopyEnded() {
         auto first = Started();
         QVERIFY(first);

@@ -17,12 +17,37 @@
 
 namespace {
 
+enum class Through { Engine, Window, CommandLine };
+
 struct Job {
     const char* name;
-    const char* childKind;
+    Through through;
 };
 
-const Job Jobs[] = {{"engine", "engine"}, {"main window", "window"}};
+const Job Jobs[] = {{"engine", Through::Engine},
+                    {"main window", Through::Window},
+                    {"command line", Through::CommandLine}};
+
+// The engine and the window run in a child of this program, which times the
+// run alone; the command line is timed whole, start-up included, as a cron
+// job takes it.
+ChildOutcome RunJob(const Job& job, BenchMethod method, const QString& work, const QString& saved) {
+    if (job.through == Through::CommandLine) {
+        QStringList arguments{method == BenchMethod::SaveAll ? QStringLiteral("save")
+                                                             : QStringLiteral("delete"),
+                              QStringLiteral("Bench/Inbox"), QStringLiteral("--maildir"), work};
+        if (method == BenchMethod::SaveAll)
+            arguments << QStringLiteral("--to") << saved;
+        ChildOutcome outcome = RunChild(QStringLiteral(QUILLMERE_PROGRAM), arguments);
+        outcome.output = QByteArray::number(outcome.seconds, 'f', 3);
+        return outcome;
+    }
+    return RunChild(
+        QFile::symLinkTarget(QStringLiteral("/proc/self/exe")),
+        {QStringLiteral("--child"),
+         job.through == Through::Engine ? QStringLiteral("engine") : QStringLiteral("window"), work,
+         saved + '/'});
+}
 
 struct Sample {
     double seconds = 0;
@@ -111,7 +136,6 @@ int BenchMain(int argc, char** argv, BenchMethod method) {
             .arg(contents->messages)
             .arg(contents->messagesWithAttachments);
 
-    const QString self = QFile::symLinkTarget(QStringLiteral("/proc/self/exe"));
     QList<QList<Sample>> samples(std::size(Jobs));
     bool allRight = true;
     for (int repetition = 1; repetition <= repetitions; ++repetition) {
@@ -129,16 +153,15 @@ int BenchMain(int argc, char** argv, BenchMethod method) {
                 return 1;
             }
             sample.floorSeconds = timer.nsecsElapsed() / 1e9;
-            const ChildOutcome outcome =
-                RunChild(self, {QStringLiteral("--child"), QLatin1String(Jobs[job].childKind), work,
-                                saved + '/'});
+            const ChildOutcome outcome = RunJob(Jobs[job], method, work, saved);
             const QString printed = QString::fromLocal8Bit(outcome.output).trimmed();
             sample.seconds = printed.section(' ', 0, 0).toDouble();
             sample.peakRssMegabytes = outcome.peakRssMegabytes;
             const QString count = printed.section(' ', 1);
             const qsizetype savedFiles = FilesUnder(saved);
             const bool right =
-                outcome.exitCode == 0 && count == expectedCount &&
+                outcome.exitCode == 0 &&
+                (Jobs[job].through == Through::CommandLine || count == expectedCount) &&
                 savedFiles == (method == BenchMethod::SaveAll ? contents->attachments : 0);
             allRight = allRight && right;
             std::printf("run %d, %s %s: %.2f s (floor %.2f s), peak RSS %ld MB, %lld files "

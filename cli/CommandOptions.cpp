@@ -11,13 +11,13 @@ namespace {
 
 enum Takes { Folder = 1, SaveFolder = 2, DateRange = 4, LogFile = 8, DryRun = 16 };
 
-struct CommandSpec {
+struct CommandShape {
     const char* name;
     const char* description;
     int takes;
 };
 
-const std::array<CommandSpec, 4> Commands{{
+const std::array<CommandShape, 4> Commands{{
     {"save",
      "Saves every attachment of the mail folder's messages into DIR, named as the window names "
      "them, and removes it from its message once its file is written.",
@@ -31,27 +31,27 @@ const std::array<CommandSpec, 4> Commands{{
     {"folders", "Lists the mail folder tree, one folder path per line. Changes nothing.", 0},
 }};
 
-const CommandSpec* SpecOf(const QString& name) {
-    for (const CommandSpec& spec : Commands) {
-        if (name == QLatin1String(spec.name))
-            return &spec;
+const CommandShape* ShapeOf(const QString& name) {
+    for (const CommandShape& shape : Commands) {
+        if (name == QLatin1String(shape.name))
+            return &shape;
     }
     return nullptr;
 }
 
-void AddOptions(QCommandLineParser& parser, const CommandSpec& spec) {
-    parser.setApplicationDescription(QString::fromUtf8(spec.description));
-    parser.addPositionalArgument(QString::fromUtf8(spec.name), QString(),
-                                 QString::fromUtf8(spec.name));
-    if (spec.takes & Folder)
+void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
+    parser.setApplicationDescription(QString::fromUtf8(shape.description));
+    parser.addPositionalArgument(QString::fromUtf8(shape.name), QString(),
+                                 QString::fromUtf8(shape.name));
+    if (shape.takes & Folder)
         parser.addPositionalArgument(
             QStringLiteral("FOLDER"),
             QStringLiteral("The mail folder path, as the window takes it: Maildir/Inbox."));
-    if (spec.takes & SaveFolder)
+    if (shape.takes & SaveFolder)
         parser.addOption({QStringLiteral("to"),
                           QStringLiteral("The existing folder that the attachments are saved in."),
                           QStringLiteral("DIR")});
-    if (spec.takes & DateRange) {
+    if (shape.takes & DateRange) {
         parser.addOption({QStringLiteral("from"),
                           QStringLiteral("Only messages received on or after this day."),
                           QStringLiteral("YYYY-MM-DD")});
@@ -59,12 +59,12 @@ void AddOptions(QCommandLineParser& parser, const CommandSpec& spec) {
                           QStringLiteral("Only messages received on or before this day."),
                           QStringLiteral("YYYY-MM-DD")});
     }
-    if (spec.takes & LogFile)
+    if (shape.takes & LogFile)
         parser.addOption({QStringLiteral("log"),
                           QStringLiteral("Appends one record for each saved attachment to FILE, "
                                          "as the window's save log does."),
                           QStringLiteral("FILE")});
-    if (spec.takes & DryRun)
+    if (shape.takes & DryRun)
         parser.addOption({QStringLiteral("dry-run"),
                           QStringLiteral("Prints what would be done, one line per attachment, "
                                          "and changes and writes nothing.")});
@@ -88,13 +88,13 @@ std::optional<QDate> DayOption(const QCommandLineParser& parser, const QString& 
 }
 
 // The options, or the one line that says what is wrong with them.
-std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const CommandSpec& spec,
+std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const CommandShape& shape,
                                         QString& error) {
     CommandOptions options;
-    options.command = QString::fromUtf8(spec.name);
+    options.command = QString::fromUtf8(shape.name);
     QStringList positional = parser.positionalArguments();
     positional.removeFirst();
-    if (spec.takes & Folder) {
+    if (shape.takes & Folder) {
         if (positional.isEmpty()) {
             error = QStringLiteral("no mail folder given (a folder path such as Maildir/Inbox)");
             return std::nullopt;
@@ -105,14 +105,14 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         error = QStringLiteral("unexpected argument %1").arg(positional.first());
         return std::nullopt;
     }
-    if (spec.takes & SaveFolder) {
+    if (shape.takes & SaveFolder) {
         options.saveFolder = parser.value(QStringLiteral("to"));
         if (options.saveFolder.isEmpty()) {
             error = QStringLiteral("no --to DIR given: where should the attachments go?");
             return std::nullopt;
         }
     }
-    if (spec.takes & DateRange) {
+    if (shape.takes & DateRange) {
         const auto from = DayOption(parser, QStringLiteral("from"), error);
         const auto thru = from ? DayOption(parser, QStringLiteral("thru"), error) : std::nullopt;
         if (!from || !thru)
@@ -126,9 +126,9 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         options.from = *from;
         options.thru = *thru;
     }
-    if (spec.takes & LogFile)
+    if (shape.takes & LogFile)
         options.logFile = parser.value(QStringLiteral("log"));
-    if (spec.takes & DryRun)
+    if (shape.takes & DryRun)
         options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     options.stores = StoreOptionsFromParser(parser);
     return options;
@@ -137,15 +137,15 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
 } // namespace
 
 bool IsCommand(const QString& argument) {
-    return SpecOf(argument) != nullptr;
+    return ShapeOf(argument) != nullptr;
 }
 
 std::optional<CommandOptions> ParseCommand(const QStringList& arguments, int& exitStatus) {
-    const CommandSpec& spec = *SpecOf(arguments.value(1));
+    const CommandShape& shape = *ShapeOf(arguments.value(1));
     QCommandLineParser parser;
     // As the window's command line reads them: "-to" is --to, not -t -o.
     parser.setSingleDashWordOptionMode(QCommandLineParser::ParseAsLongOptions);
-    AddOptions(parser, spec);
+    AddOptions(parser, shape);
     QString error;
     if (!parser.parse(arguments)) {
         error = parser.errorText();
@@ -153,11 +153,11 @@ std::optional<CommandOptions> ParseCommand(const QStringList& arguments, int& ex
         std::fputs(qUtf8Printable(parser.helpText()), stdout);
         exitStatus = ExitDone;
         return std::nullopt;
-    } else if (auto options = OptionsOf(parser, spec, error)) {
+    } else if (auto options = OptionsOf(parser, shape, error)) {
         return options;
     }
-    PrintError(QString::fromUtf8(spec.name),
-               error + QStringLiteral(" (quillmere %1 --help tells more)").arg(spec.name));
+    PrintError(QString::fromUtf8(shape.name),
+               error + QStringLiteral(" (quillmere %1 --help tells more)").arg(shape.name));
     exitStatus = ExitRefused;
     return std::nullopt;
 }

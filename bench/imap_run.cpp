@@ -7,6 +7,7 @@
 #include "DovecotFixture.h"
 #include "FloorCopy.h"
 #include "MixedMaildir.h"
+#include "QuietRunWindow.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/imap/ImapAccount.h"
 #include "mailstore/imap/ImapFolder.h"
@@ -14,7 +15,6 @@
 #include "mailstore/imap/ImapTree.h"
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
-#include "processing/BatchRunWindow.h"
 #include "processing/ProcessAllAttachments.h"
 
 #include <QCoreApplication>
@@ -24,28 +24,6 @@
 #include <cstdio>
 
 namespace {
-
-class QuietWindow : public BatchRunWindow {
-public:
-    QString saveFolder;
-    QStringList told;
-
-    void ShowCount(const QString&) override {}
-    void ShowSubject(const QString&) override {}
-    void ShowAttachmentName(const QString&) override {}
-    void Repaint() override {}
-    void LetEventsRun() override {}
-    bool ProcessingActive() const override { return true; }
-    qint16 ProcessingMode() const override { return 1; }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString SaveFolderText() const override { return saveFolder; }
-    QString FolderToManageText() const override { return QStringLiteral("Bench/Inbox"); }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return {}; }
-    void Tell(const QString& text) override { told << text; }
-};
 
 double Seconds(const QElapsedTimer& timer) {
     return static_cast<double>(timer.nsecsElapsed()) / 1e9;
@@ -98,8 +76,9 @@ void Listing(const QString& scratch, int listed) {
 
 double SaveAll(const std::shared_ptr<MailFolder>& folder, const QString& saveFolder) {
     QDir().mkpath(saveFolder);
-    QuietWindow window;
+    QuietRunWindow window;
     window.saveFolder = saveFolder;
+    window.folderToManage = QStringLiteral("Bench/Inbox");
     QElapsedTimer timer;
     timer.start();
     ProcessAllAttachments(window, folder);

@@ -1,4 +1,5 @@
 #include "MaildirFixture.h"
+#include "QuietRunWindow.h"
 #include "mailstore/CommitSteps.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/maildir/MaildirFolder.h"
@@ -12,27 +13,6 @@
 #include <unistd.h>
 
 namespace {
-
-// A save-all run with nobody at the window.
-class QuietWindow : public BatchRunWindow {
-public:
-    QString saveFolder;
-    void ShowCount(const QString&) override {}
-    void ShowSubject(const QString&) override {}
-    void ShowAttachmentName(const QString&) override {}
-    void Repaint() override {}
-    void LetEventsRun() override {}
-    bool ProcessingActive() const override { return true; }
-    qint16 ProcessingMode() const override { return 1; }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString SaveFolderText() const override { return saveFolder; }
-    QString FolderToManageText() const override { return QStringLiteral("M/Inbox"); }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return {}; }
-    void Tell(const QString&) override {}
-};
 
 QByteArray ReadAll(const QString& path) {
     QFile file(path);
@@ -67,8 +47,9 @@ bool RunUntilStep(const QString& root, const QString& saveFolder, int stop) {
             if (step != CommitSteps::Step::BeforeReplace && ++reached == stop)
                 ::_exit(0);
         });
-        QuietWindow window;
+        QuietRunWindow window;
         window.saveFolder = saveFolder;
+        window.folderToManage = QStringLiteral("M/Inbox");
         ProcessAllAttachments(window, OpenMaildirTree(root)->Folders()->Item("Inbox"));
         ::_exit(1);
     }

@@ -1,5 +1,6 @@
 #include "DovecotFixture.h"
 #include "MaildirFixture.h"
+#include "QuietRunWindow.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/imap/ImapAccount.h"
@@ -119,34 +120,6 @@ std::unique_ptr<Store> MakeStore(const QString& kind) {
     return std::make_unique<MaildirStore>();
 }
 
-class ContractWindow : public BatchRunWindow {
-public:
-    qint16 mode = 1;
-    QString saveFolder;
-    QStringList told;
-    std::function<void(int)> onEvents;
-    int eventRuns = 0;
-
-    void ShowCount(const QString&) override {}
-    void ShowSubject(const QString&) override {}
-    void ShowAttachmentName(const QString&) override {}
-    void Repaint() override {}
-    void LetEventsRun() override {
-        if (onEvents)
-            onEvents(++eventRuns);
-    }
-    bool ProcessingActive() const override { return true; }
-    qint16 ProcessingMode() const override { return mode; }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString SaveFolderText() const override { return saveFolder; }
-    QString FolderToManageText() const override { return QStringLiteral("Store/Work"); }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return {}; }
-    void Tell(const QString& text) override { told << text; }
-};
-
 // The asking method's window, answering from a script: one action index per
 // attachment offered, in order.
 class AskingWindow : public PromptedRunWindow {
@@ -235,7 +208,7 @@ void tst_StoreContract::saveAllKeepsEverythingButTheAttachments() {
     DeliverThree(*store);
     const QList<Kept> before = store->Messages();
     QTemporaryDir saved;
-    ContractWindow window;
+    QuietRunWindow window;
     window.saveFolder = saved.path();
 
     ProcessAllAttachments(window, store->Folder());
@@ -276,7 +249,7 @@ void tst_StoreContract::deleteAllLeavesPlainMessagesAlone() {
     DeliverThree(*store);
     const QList<Kept> before = store->Messages();
     QTemporaryDir saved;
-    ContractWindow window;
+    QuietRunWindow window;
     window.mode = 0;
     window.saveFolder = saved.path();
 
@@ -339,7 +312,7 @@ void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {
                                   {{QStringLiteral("f%1.bin").arg(i), Binary}}),
                       {"\\Seen"}, Received);
     QTemporaryDir saved;
-    ContractWindow window;
+    QuietRunWindow window;
     window.saveFolder = saved.path();
     window.onEvents = [&](int run) {
         if (run == 2)
@@ -370,7 +343,7 @@ void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
     ImapStore store({.uidplus = false});
     DeliverThree(store);
     QTemporaryDir saved;
-    ContractWindow window;
+    QuietRunWindow window;
     window.mode = 0;
     window.saveFolder = saved.path();
     QStringList notices;

@@ -6,10 +6,12 @@
 #include "shell/ControlBuilder.h"
 #include "shell/DesktopSeams.h"
 #include "shell/ImapPassword.h"
+#include "shell/WindowServerWait.h"
 #include "shell/frmMain.h"
 
 #include <QApplication>
 #include <QFontDatabase>
+#include <QScopeGuard>
 #include <cstdio>
 
 namespace {
@@ -83,6 +85,11 @@ int main(int argc, char** argv) {
     options.imap->SetNotice([](const QString& text) { MsgBox(text); });
     frmMain window([options] { return OpenNamespace(options); });
     SetDialogParent(&window);
+    // Clicks during a server wait count only in a run, where Cancel is the
+    // one thing the user can do; the wait goes with the window.
+    options.imap->SetServerWait(
+        std::make_shared<WindowServerWait>([&window] { return window.ProcessingActive; }));
+    const auto unhooked = qScopeGuard([&options] { options.imap->SetServerWait(nullptr); });
     if (!window.Form_Load())
         return 1;
     window.show();

@@ -13,6 +13,13 @@ std::shared_ptr<ImapSession> ImapAccounts::Session(const QString& url) {
             if (m_notice)
                 m_notice(text);
         });
+        session->SetServerWait(m_wait);
     }
     return session;
+}
+
+void ImapAccounts::SetServerWait(std::shared_ptr<ServerWait> wait) {
+    m_wait = std::move(wait);
+    for (const std::shared_ptr<ImapSession>& session : std::as_const(m_sessions))
+        session->SetServerWait(m_wait);
 }

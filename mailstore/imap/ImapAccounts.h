@@ -18,6 +18,8 @@ public:
     bool HasPasswordSource() const { return static_cast<bool>(m_password); }
     // Where a session says what the user should know (once per run).
     void SetNotice(std::function<void(const QString&)> notice) { m_notice = std::move(notice); }
+    // How every session, made now or later, waits for its server.
+    void SetServerWait(std::shared_ptr<ServerWait> wait);
 
     // The session of the account at url, made at its first use; throws
     // MailStoreError when the address is no IMAP account.
@@ -26,5 +28,6 @@ public:
 private:
     PasswordSource m_password;
     std::function<void(const QString&)> m_notice;
+    std::shared_ptr<ServerWait> m_wait;
     QHash<QString, std::shared_ptr<ImapSession>> m_sessions;
 };

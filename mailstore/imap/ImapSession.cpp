@@ -6,6 +6,7 @@
 #include "mailstore/MailStoreError.h"
 
 #include <QHostAddress>
+#include <QScopeGuard>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -109,7 +110,23 @@ void ImapSession::Check(int result, const QString& what) {
         kind);
 }
 
+int ImapSession::Call(const std::function<int()>& request) {
+    if (!m_wait)
+        return request();
+    m_waiting = true;
+    const auto waited = qScopeGuard([this] { m_waiting = false; });
+    int result = MAILIMAP_ERROR_STREAM;
+    m_wait->Wait([&] { result = request(); });
+    return result;
+}
+
 void ImapSession::EnsureConnected() {
+    // Every operation starts here, so one let in while another waits for the
+    // server is refused before it touches the connection.
+    if (m_waiting)
+        throw MailStoreError(QStringLiteral("The IMAP server %1 is still answering an earlier "
+                                            "request; try again once it is done.")
+                                 .arg(m_account.Name()));
     if (!m_imap)
         Connect();
 }
@@ -123,16 +140,23 @@ void ImapSession::Connect() {
         QByteArray host = m_account.host.toUtf8();
         char* serverName = QHostAddress(m_account.host).isNull() ? host.data() : nullptr;
         if (m_account.security == ImapAccount::Security::Tls) {
-            Check(mailimap_ssl_connect_with_callback(m_imap, host.constData(), m_account.port,
-                                                     &NameTheServer, serverName),
+            Check(Call([&] {
+                      return mailimap_ssl_connect_with_callback(
+                          m_imap, host.constData(), m_account.port, &NameTheServer, serverName);
+                  }),
                   QStringLiteral("Connecting with TLS"));
             VerifyServerCertificate(m_imap->imap_stream, m_account);
         } else {
-            Check(mailimap_socket_connect(m_imap, host.constData(), m_account.port),
+            Check(Call([&] {
+                      return mailimap_socket_connect(m_imap, host.constData(), m_account.port);
+                  }),
                   QStringLiteral("Connecting"));
             RefreshCapabilities();
             if (mailimap_has_extension(m_imap, const_cast<char*>("STARTTLS"))) {
-                Check(mailimap_socket_starttls_with_callback(m_imap, &NameTheServer, serverName),
+                Check(Call([&] {
+                          return mailimap_socket_starttls_with_callback(m_imap, &NameTheServer,
+                                                                        serverName);
+                      }),
                       QStringLiteral("Starting TLS"));
                 VerifyServerCertificate(m_imap->imap_stream, m_account);
             } else if (!m_account.IsLoopback()) {
@@ -158,8 +182,9 @@ void ImapSession::Login() {
                 QStringLiteral("No password was given for %1.").arg(m_account.Name()));
         m_password = password.toUtf8();
     }
+    const QByteArray user = m_account.user.toUtf8();
     const int result =
-        mailimap_login(m_imap, m_account.user.toUtf8().constData(), m_password.constData());
+        Call([&] { return mailimap_login(m_imap, user.constData(), m_password.constData()); });
     if (result == MAILIMAP_ERROR_LOGIN) {
         // A wrong password is asked for again at the next attempt.
         m_password.fill('\0');
@@ -172,7 +197,7 @@ void ImapSession::Login() {
 
 void ImapSession::RefreshCapabilities() {
     mailimap_capability_data* capabilities = nullptr;
-    const int result = mailimap_capability(m_imap, &capabilities);
+    const int result = Call([&] { return mailimap_capability(m_imap, &capabilities); });
     if (capabilities)
         mailimap_capability_data_free(capabilities);
     Check(result, QStringLiteral("Asking for capabilities"));
@@ -182,7 +207,7 @@ void ImapSession::Select(const QByteArray& mailbox, uint32_t uidValidity, uint32
     EnsureConnected();
     if (m_selected != mailbox) {
         m_selected.clear();
-        Check(mailimap_select(m_imap, mailbox.constData()),
+        Check(Call([&] { return mailimap_select(m_imap, mailbox.constData()); }),
               QStringLiteral("Opening the folder %1").arg(QString::fromUtf8(mailbox)));
         m_selected = mailbox;
     }
@@ -200,7 +225,8 @@ void ImapSession::Select(const QByteArray& mailbox, uint32_t uidValidity, uint32
 std::vector<ImapSession::Mailbox> ImapSession::List() {
     EnsureConnected();
     clist* raw = nullptr;
-    Check(mailimap_list(m_imap, "", "*", &raw), QStringLiteral("Listing the folders"));
+    Check(Call([&] { return mailimap_list(m_imap, "", "*", &raw); }),
+          QStringLiteral("Listing the folders"));
     const MailboxListRef list(raw);
     std::vector<Mailbox> mailboxes;
     for (clistiter* at = list ? clist_begin(list.get()) : nullptr; at; at = clist_next(at)) {
@@ -223,7 +249,7 @@ std::vector<ListedMessage> ImapSession::ListMessages(const QByteArray& mailbox,
     const SetRef all(mailimap_set_new_interval(1, 0));
     const FetchTypeRef what(ListingFetchType());
     clist* raw = nullptr;
-    Check(mailimap_uid_fetch(m_imap, all.get(), what.get(), &raw),
+    Check(Call([&] { return mailimap_uid_fetch(m_imap, all.get(), what.get(), &raw); }),
           QStringLiteral("Listing the folder %1").arg(QString::fromUtf8(mailbox)));
     const FetchResultRef result(raw);
     return ListedMessages(result.get());
@@ -238,7 +264,7 @@ void ImapSession::FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, 
             mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_body_peek_section_partial(
                 mailimap_section_new(nullptr), offset, FetchChunk)));
         clist* raw = nullptr;
-        Check(mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw),
+        Check(Call([&] { return mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw); }),
               QStringLiteral("Reading a message"));
         const FetchResultRef result(raw);
         const std::optional<QByteArrayView> chunk = FetchedBody(result.get(), uid);
@@ -267,11 +293,11 @@ std::optional<QByteArrayList> ImapSession::CurrentFlags(const QByteArray& mailbo
     Select(mailbox, uidValidity);
     // Expunges by other programs reach this session only at a command
     // that allows them; until then the server still answers for the message.
-    Check(mailimap_noop(m_imap), QStringLiteral("Asking for changes"));
+    Check(Call([&] { return mailimap_noop(m_imap); }), QStringLiteral("Asking for changes"));
     const SetRef one(mailimap_set_new_single(uid));
     const FetchTypeRef what(mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_flags()));
     clist* raw = nullptr;
-    Check(mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw),
+    Check(Call([&] { return mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw); }),
           QStringLiteral("Reading a message's flags"));
     const FetchResultRef result(raw);
     for (const ListedMessage& message : ListedMessages(result.get())) {
@@ -289,13 +315,14 @@ uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, co
         date.day, date.month, date.year, date.hour, date.minute, date.second, date.zone);
     uint32_t newValidity = 0;
     uint32_t uid = 0;
-    int result;
-    if (mailimap_has_uidplus(m_imap))
-        result = mailimap_uidplus_append(m_imap, mailbox.constData(), flagList.get(), dateTime,
-                                         content, static_cast<size_t>(size), &newValidity, &uid);
-    else
-        result = mailimap_append(m_imap, mailbox.constData(), flagList.get(), dateTime, content,
-                                 static_cast<size_t>(size));
+    const bool uidplus = mailimap_has_uidplus(m_imap);
+    const int result = Call([&] {
+        return uidplus
+                   ? mailimap_uidplus_append(m_imap, mailbox.constData(), flagList.get(), dateTime,
+                                             content, static_cast<size_t>(size), &newValidity, &uid)
+                   : mailimap_append(m_imap, mailbox.constData(), flagList.get(), dateTime, content,
+                                     static_cast<size_t>(size));
+    });
     mailimap_date_time_free(dateTime);
     Check(result,
           QStringLiteral("Storing the changed message in %1").arg(QString::fromUtf8(mailbox)));
@@ -309,7 +336,7 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
         const SetRef one(mailimap_set_new_single(uid));
         mailimap_store_att_flags* deleted =
             mailimap_store_att_flags_new_add_flags_silent(NewFlagList({"\\Deleted"}));
-        const int result = mailimap_uid_store(m_imap, one.get(), deleted);
+        const int result = Call([&] { return mailimap_uid_store(m_imap, one.get(), deleted); });
         mailimap_store_att_flags_free(deleted);
         Check(result, QStringLiteral("Marking the old message deleted"));
     }
@@ -322,6 +349,7 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
         return false;
     }
     const SetRef one(mailimap_set_new_single(uid));
-    Check(mailimap_uid_expunge(m_imap, one.get()), QStringLiteral("Removing the old message"));
+    Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
+          QStringLiteral("Removing the old message"));
     return true;
 }

@@ -2,10 +2,12 @@
 
 #include "ImapAccount.h"
 #include "ListedMessage.h"
+#include "ServerWait.h"
 
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -56,12 +58,17 @@ public:
     // because the server cannot expunge them alone.
     void SetNotice(std::function<void(const QString&)> notice) { m_notice = std::move(notice); }
     void StartRun() { m_toldLeftMarked = false; }
+    // Where the session waits for the server from now on; none blocks.
+    void SetServerWait(std::shared_ptr<ServerWait> wait) { m_wait = std::move(wait); }
 
     // Commands sent and bytes received so far, for the benchmarks.
     qint64 CommandsSent() const { return m_commands; }
     qint64 BytesReceived() const { return m_bytesReceived; }
 
 private:
+    // Connects when needed. An operation let in while another one waits for
+    // the server (a click during the wait) is refused here: the connection
+    // carries one exchange at a time.
     void EnsureConnected();
     void Connect();
     void Login();
@@ -71,6 +78,8 @@ private:
     // Throws MailStoreError for a failed libetpan result; a broken stream
     // also drops the connection, so the next operation connects again.
     void Check(int result, const QString& what);
+    // Runs one libetpan request through the server wait.
+    int Call(const std::function<int()>& request);
     static void CountTraffic(mailimap* imap, int logType, const char* data, size_t size,
                              void* context);
 
@@ -80,6 +89,8 @@ private:
     mailimap* m_imap = nullptr;
     QByteArray m_selected;
     std::function<void(const QString&)> m_notice;
+    std::shared_ptr<ServerWait> m_wait;
+    bool m_waiting = false;
     bool m_toldLeftMarked = false;
     qint64 m_commands = 0;
     qint64 m_bytesReceived = 0;

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QByteArray>
+#include <QtGlobal>
+#include <atomic>
+#include <functional>
+#include <mutex>
+#include <thread>
+
+// A relay on 127.0.0.1 in front of a server, on a thread of its own, that
+// plays a slow or broken network on demand: it holds the server's replies,
+// cuts a connection at an APPEND, or refuses new connections.
+class TcpRelay {
+public:
+    enum class AppendCut {
+        // The APPEND command never reaches the server.
+        BeforeServer,
+        // The server stores the message; its tagged reply is lost.
+        ReplyLost,
+    };
+    // Called on the relay's thread once the connection is cut, with the
+    // size of the message the APPEND announced.
+    using AfterCut = std::function<void(qint64 literalSize)>;
+
+    explicit TcpRelay(quint16 target);
+    ~TcpRelay();
+    TcpRelay(const TcpRelay&) = delete;
+    TcpRelay& operator=(const TcpRelay&) = delete;
+
+    // False when no port can be had.
+    bool start();
+    quint16 port() const { return m_port; }
+    // imap://alice@127.0.0.1:port, the server's account through the relay.
+    QString url() const;
+
+    // The server's bytes are kept back from now until release(), or for
+    // half a minute at most, so that a test that fails ends.
+    void holdReplies();
+    void release();
+    // Cuts the connection at the next APPEND.
+    void cutAtAppend(AppendCut moment, AfterCut afterCut = {});
+    // While on, a new connection is closed as soon as it is accepted.
+    void refuseConnections(bool refuse) { m_refuse = refuse; }
+    int cuts() const { return m_cuts; }
+
+private:
+    struct Pair;
+    void run();
+    void accept();
+    // False when the pair is done with.
+    bool fromClient(Pair& pair);
+    bool fromServer(Pair& pair);
+    bool flushHeld(Pair& pair, bool force);
+
+    quint16 m_target;
+    quint16 m_port = 0;
+    int m_listener = -1;
+    int m_wake[2] = {-1, -1};
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<bool> m_refuse{false};
+    std::atomic<int> m_cuts{0};
+    std::mutex m_mutex;
+    bool m_holding = false;
+    qint64 m_holdUntil = 0;
+    bool m_cutArmed = false;
+    AppendCut m_cutMoment = AppendCut::BeforeServer;
+    AfterCut m_afterCut;
+};

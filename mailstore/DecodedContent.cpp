@@ -2,11 +2,13 @@
 
 #include "GObjectRef.h"
 
+#include <algorithm>
 #include <vector>
 
 namespace {
 
 constexpr size_t ReadChunk = 1 << 20;
+constexpr size_t SmallestChunk = 4096;
 
 bool IsEncoded(GMimeContentEncoding encoding) {
     return encoding == GMIME_CONTENT_ENCODING_BASE64 ||
@@ -23,7 +25,12 @@ bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteS
         IsEncoded(encoding)
             ? GObjectRef<GMimeFilter>::adopt(g_mime_filter_basic_new(encoding, FALSE))
             : GObjectRef<GMimeFilter>();
-    std::vector<char> buffer(ReadChunk);
+    // A message of many small parts reads each of them: a buffer as big as the
+    // part, not as the largest read, keeps that cost to the part's bytes.
+    const gint64 length = g_mime_stream_length(source);
+    std::vector<char> buffer(
+        length < 0 ? ReadChunk
+                   : std::clamp(static_cast<size_t>(length) + 1, SmallestChunk, ReadChunk));
     for (;;) {
         // A bounded stream refuses reads at its end rather than return 0.
         const ssize_t read = g_mime_stream_eos(source)

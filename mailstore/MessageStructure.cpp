@@ -1,5 +1,6 @@
 #include "MessageStructure.h"
 
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -56,7 +57,7 @@ private:
     }
 
     MessageStructure& m_structure;
-    QByteArrayList m_seen;
+    QSet<QByteArray> m_seen;
 };
 
 } // namespace

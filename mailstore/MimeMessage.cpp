@@ -16,6 +16,7 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <unordered_set>
 
 namespace {
 
@@ -124,8 +125,10 @@ MimeMessage::MimeMessage(const QString& path, GObjectRef<GMimeStream> file,
     : m_path(path), m_file(std::move(file)), m_bytes(GMIME_STREAM_FS(m_file.get())->fd),
       m_message(std::move(message)), m_leading(std::move(leading)),
       m_options(g_mime_format_options_new(), &g_mime_format_options_free),
-      m_parts(ListParts(m_message.get())),
+      m_parts(ListParts(m_message.get())), m_left(static_cast<int>(m_parts.attachments.size())),
       m_structure(ReadStructure(m_message.get(), parserTrouble)) {
+    for (size_t at = 0; at < m_parts.attachments.size(); ++at)
+        m_listedAt.emplace(m_parts.attachments[at].part, static_cast<int>(at));
     if (UsesCrLf(m_message.get()))
         g_mime_format_options_set_newline_format(m_options.get(), GMIME_NEWLINE_FORMAT_DOS);
 }
@@ -193,14 +196,15 @@ QDateTime MimeMessage::ReceivedHeaderTime() const {
 }
 
 int MimeMessage::AttachmentCount() const {
-    return static_cast<int>(m_parts.attachments.size());
+    return m_left.Count();
 }
 
 std::shared_ptr<Attachment> MimeMessage::AttachmentAt(int index) {
     if (index < 1 || index > AttachmentCount())
         throw MailStoreError(QStringLiteral("There is no attachment number %1.").arg(index));
     return std::make_shared<MimeAttachment>(
-        shared_from_this(), m_parts.attachments[static_cast<size_t>(index - 1)].part);
+        shared_from_this(),
+        m_parts.attachments[static_cast<size_t>(m_left.PositionOf(index))].part);
 }
 
 std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
@@ -215,48 +219,69 @@ std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
 }
 
 void MimeMessage::Remove(GMimeObject* part) {
-    const auto listed =
-        std::find_if(m_parts.attachments.begin(), m_parts.attachments.end(),
-                     [part](const ListedPart& entry) { return entry.part == part; });
-    if (listed == m_parts.attachments.end())
+    const auto listed = m_listedAt.find(part);
+    if (listed == m_listedAt.end() || !m_left.IsLeft(listed->second))
         throw MailStoreError(QStringLiteral("The attachment has already been removed."));
-    GMimeObject* container = listed->container;
-    m_parts.attachments.erase(listed);
-    if (GMIME_IS_MULTIPART(container)) {
-        GMimeMultipart* multipart = GMIME_MULTIPART(container);
+    m_left.TakeOut(listed->second);
+    const ListedPart& entry = m_parts.attachments[static_cast<size_t>(listed->second)];
+    if (GMIME_IS_MULTIPART(entry.container)) {
         const auto found = m_structure.enclosing.find(part);
         NoteCut(found == m_structure.enclosing.end() ? std::nullopt
                                                      : LocatePart(m_bytes, part, found->second));
-        g_mime_multipart_remove(multipart, part);
-        if (g_mime_multipart_get_count(multipart) == 0) {
-            g_mime_multipart_add(multipart, EmptyTextBody().get());
-            m_onlyCuts = false;
-        }
+        m_pending.push_back(entry);
     } else {
-        g_mime_message_set_mime_part(GMIME_MESSAGE(container), EmptyTextBody().get());
+        g_mime_message_set_mime_part(GMIME_MESSAGE(entry.container), EmptyTextBody().get());
         m_onlyCuts = false;
     }
     m_changed = true;
 }
 
 void MimeMessage::NoteCut(const std::optional<ByteRange>& cut) {
-    if (!cut) {
+    if (cut)
+        m_cuts.push_back(*cut);
+    else
         m_onlyCuts = false;
-        return;
-    }
-    const auto later = std::find_if(m_cuts.begin(), m_cuts.end(), [&](const ByteRange& other) {
-        return other.begin >= cut->end;
-    });
-    if (later != m_cuts.begin() && std::prev(later)->end > cut->begin)
-        m_onlyCuts = false;
-    m_cuts.insert(later, *cut);
 }
 
-std::shared_ptr<MimeMessage> MimeMessage::WriteVerified(int fd, const QString& path) const {
+// Each multipart that lost parts is rebuilt once from the parts it keeps, as
+// removing them one by one would shift the rest once per part.
+void MimeMessage::ApplyRemovals() {
+    std::sort(m_cuts.begin(), m_cuts.end(),
+              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
+    for (size_t at = 1; at < m_cuts.size(); ++at) {
+        if (m_cuts[at - 1].end > m_cuts[at].begin)
+            m_onlyCuts = false;
+    }
+    std::unordered_set<GMimeObject*> removed;
+    std::unordered_set<GMimeMultipart*> containers;
+    for (const ListedPart& entry : m_pending) {
+        removed.insert(entry.part);
+        containers.insert(GMIME_MULTIPART(entry.container));
+    }
+    for (GMimeMultipart* multipart : containers) {
+        std::vector<GObjectRef<GMimeObject>> kept;
+        for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) {
+            GMimeObject* part = g_mime_multipart_get_part(multipart, i);
+            if (!removed.contains(part))
+                kept.push_back(GObjectRef<GMimeObject>::share(part));
+        }
+        g_mime_multipart_clear(multipart);
+        for (const GObjectRef<GMimeObject>& part : kept)
+            g_mime_multipart_add(multipart, part.get());
+        if (kept.empty()) {
+            g_mime_multipart_add(multipart, EmptyTextBody().get());
+            m_onlyCuts = false;
+        }
+    }
+    m_pending.clear();
+}
+
+std::shared_ptr<MimeMessage> MimeMessage::WriteVerified(int fd, const QString& path) {
     if (!Ambiguity().isEmpty())
         throw MailStoreError(QStringLiteral("The structure of the message %1 is ambiguous: %2.")
                                  .arg(m_path, Ambiguity()),
                              MailStoreError::Kind::StructureAmbiguous);
+    ApplyRemovals();
     const QByteArrayList expected = Outline();
     if (m_onlyCuts) {
         CopyWithout(m_bytes, m_cuts, fd);

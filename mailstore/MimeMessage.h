@@ -5,6 +5,7 @@
 #include "MessageBytes.h"
 #include "MessageStructure.h"
 #include "PartSplice.h"
+#include "PositionsLeft.h"
 
 #include "mailstore/GMime.h"
 
@@ -14,6 +15,8 @@
 #include <QStringList>
 #include <memory>
 #include <optional>
+#include <unordered_map>
+#include <vector>
 
 class Attachment;
 
@@ -39,7 +42,8 @@ public:
     // index runs from 1 to AttachmentCount().
     std::shared_ptr<Attachment> AttachmentAt(int index);
     // Takes a listed part out of the message; a container left empty gets an
-    // empty text body so that the message stays valid MIME.
+    // empty text body so that the message stays valid MIME. Parts removed
+    // from a multipart leave GMime's tree only when the message is written.
     void Remove(GMimeObject* part);
 
     // Where a listed part's content (a leaf's, or an attached message whole)
@@ -61,7 +65,7 @@ public:
     // as read back. Throws MailStoreError: StructureAmbiguous before anything
     // is written, NotChangedSafely when no form passes the check, Failed on
     // a write error.
-    std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path) const;
+    std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path);
     // The file was renamed; its contents are still read through the same
     // open file.
     void Moved(const QString& path) { m_path = path; }
@@ -72,6 +76,7 @@ private:
                 QByteArray leading, const QString& parserTrouble);
 
     void NoteCut(const std::optional<ByteRange>& cut);
+    void ApplyRemovals();
     // Serialised by GMime, in the line endings of the file's first header.
     void WriteSerialisedTo(int fd) const;
     QByteArrayList Outline() const;
@@ -84,11 +89,17 @@ private:
     // Blank lines before the first header, kept so a rewrite changes nothing else.
     QByteArray m_leading;
     std::unique_ptr<GMimeFormatOptions, void (*)(GMimeFormatOptions*)> m_options;
+    // Every attachment as listed when the message was read; m_left tells
+    // which of them are still in it.
     PartListing m_parts;
+    std::unordered_map<GMimeObject*, int> m_listedAt;
+    PositionsLeft m_left;
+    // Removed from a multipart, still in GMime's tree.
+    std::vector<ListedPart> m_pending;
     MessageStructure m_structure;
     bool m_changed = false;
-    // The removed parts' bytes, in file order, while every change so far is
-    // such a cut.
+    // The removed parts' bytes, while every change so far is such a cut; in
+    // file order once the removals are applied.
     std::vector<ByteRange> m_cuts;
     bool m_onlyCuts = true;
 };

@@ -53,6 +53,8 @@ private slots:
     void onlyAttachmentLeavesEmptyTextBody();
     void removingKeepsEveryOtherByte_data();
     void removingKeepsEveryOtherByte();
+    void removingSeveralKeepsEveryOtherByte_data();
+    void removingSeveralKeepsEveryOtherByte();
     void saveAsFileNeverReplaces();
     void failedWritesLeaveNothingBehind();
     void decodedTexts_data();
@@ -308,6 +310,75 @@ void tst_MaildirStore::removingKeepsEveryOtherByte() {
     const QString cur = fixture.root() + QStringLiteral("/cur");
     QCOMPARE(ReadFile(QDir(cur).absoluteFilePath(FilesIn(cur).first())), kept.join());
     QCOMPARE(items->Item(1)->AttachmentCount(), before - 1);
+}
+
+// Several removals from one message, in the orders a run or a person makes
+// them and from two multiparts, stored at once: the attachments left keep
+// their order and move down their numbers, and exactly the removed pieces
+// leave the file.
+void tst_MaildirStore::removingSeveralKeepsEveryOtherByte_data() {
+    QTest::addColumn<QList<int>>("numbers");
+    QTest::addColumn<QStringList>("removed");
+    QTest::newRow("the first one each time")
+        << QList<int>{1, 1, 1} << QStringList{"a.bin", "b.bin", "c.bin"};
+    QTest::newRow("the last one, then in the middle")
+        << QList<int>{5, 2, 2} << QStringList{"e.bin", "b.bin", "c.bin"};
+    QTest::newRow("every other one")
+        << QList<int>{1, 2, 3} << QStringList{"a.bin", "c.bin", "e.bin"};
+    QTest::newRow("all of them") << QList<int>{3, 1, 2, 1, 1}
+                                 << QStringList{"c.bin", "a.bin", "d.bin", "b.bin", "e.bin"};
+}
+
+void tst_MaildirStore::removingSeveralKeepsEveryOtherByte() {
+    QFETCH(QList<int>, numbers);
+    QFETCH(QStringList, removed);
+    auto piece = [](const char* boundary, const char* name) {
+        return QByteArray("--") + boundary + "\nContent-Type: application/octet-stream; name=\"" +
+               name + "\"\n\n" + name + " content\n";
+    };
+    const QList<std::pair<QString, QByteArray>> pieces{
+        {"", "From: a@example.org\nSubject: several\nMIME-Version: 1.0\n"
+             "Content-Type: multipart/mixed; boundary=\"OUT\"\n\n"
+             "--OUT\nContent-Type: text/plain\n\nbody\n"},
+        {"a.bin", piece("OUT", "a.bin")},
+        {"", "--OUT\nContent-Type: multipart/mixed; boundary=\"IN\"\n\n"
+             "--IN\nContent-Type: text/plain\n\ninner body\n"},
+        {"b.bin", piece("IN", "b.bin")},
+        {"c.bin", piece("IN", "c.bin")},
+        {"", "--IN--\n"},
+        {"d.bin", piece("OUT", "d.bin")},
+        {"e.bin", piece("OUT", "e.bin")},
+        {"", "--OUT--\n"}};
+    QByteArray whole, expected;
+    QStringList left;
+    for (const auto& [name, text] : pieces) {
+        whole += text;
+        if (!removed.contains(name))
+            expected += text;
+        if (!name.isEmpty() && !removed.contains(name))
+            left << name;
+    }
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), whole);
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto item = items->Item(1);
+    std::shared_ptr<Attachment> first;
+    for (qsizetype at = 0; at < numbers.size(); ++at) {
+        const auto attachment = item->AttachmentAt(numbers[at]);
+        QCOMPARE(attachment->FileName(), removed[at]);
+        attachment->Delete();
+        first = first ? first : attachment;
+    }
+    QVERIFY_THROWS_EXCEPTION(MailStoreError, first->Delete());
+    QStringList names;
+    for (int i = 1; i <= item->AttachmentCount(); ++i)
+        names << item->AttachmentAt(i)->FileName();
+    QCOMPARE(names, left);
+    item->Save();
+
+    const QString cur = fixture.root() + QStringLiteral("/cur");
+    QCOMPARE(ReadFile(QDir(cur).absoluteFilePath(FilesIn(cur).first())), expected);
+    QCOMPARE(items->Item(1)->AttachmentCount(), left.size());
 }
 
 void tst_MaildirStore::saveAsFileNeverReplaces() {

@@ -1,5 +1,6 @@
 #include "BenchTable.h"
 
+#include "BenchFigures.h"
 #include "ChildProcess.h"
 #include "FloorCopy.h"
 #include "MixedMaildir.h"
@@ -55,12 +56,6 @@ struct Sample {
     long peakRssMegabytes = 0;
 };
 
-double Median(QList<double> values) {
-    std::sort(values.begin(), values.end());
-    const qsizetype middle = values.size() / 2;
-    return values.size() % 2 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
-}
-
 qsizetype FilesUnder(const QString& path) {
     qsizetype files = 0;
     QDirIterator iterator(path, QDir::Files);
@@ -91,14 +86,6 @@ void PrepareEnvironment(const QTemporaryDir& scratch) {
     qputenv("XDG_RUNTIME_DIR", QFile::encodeName(scratch.filePath(QStringLiteral("runtime"))));
     qputenv("QT_QPA_PLATFORM", "offscreen");
     qputenv("QT_LOGGING_RULES", "qt.qpa.*=false");
-}
-
-// Other work on the machine shows in every figure; the load says how much.
-void PrintLoad() {
-    QFile load(QStringLiteral("/proc/loadavg"));
-    if (load.open(QIODevice::ReadOnly))
-        std::printf("load average: %s", load.readLine().constData());
-    std::fflush(stdout);
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "AsNobody.h"
 #include "MaildirFixture.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
@@ -22,7 +23,6 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
-#include <unistd.h>
 
 namespace {
 
@@ -178,6 +178,13 @@ private slots:
         QTest::newRow("read-only new") << 2 << "new read-only"
                                        << mailFolder + "new/ cannot be written to (Permission "
                                                        "denied). Nothing was changed.";
+        QTest::newRow("read-only tmp") << 0 << "tmp read-only"
+                                       << mailFolder + "tmp/ cannot be written to (Permission "
+                                                       "denied). Nothing was changed.";
+        QTest::newRow("read-only save folder")
+            << 1 << "save folder read-only"
+            << "The file folder <saved> cannot take the attachments: it cannot be written to "
+               "(Permission denied). Nothing was changed.";
         QTest::newRow("missing save folder")
             << 1 << "save folder missing"
             << "The file folder <saved>/gone cannot take the attachments: it does not exist. "
@@ -196,11 +203,15 @@ private slots:
         QFETCH(QString, shown);
         const QString work = m_mail->root() + "/Store/Work";
         QString saveFolder = m_saved->path();
+        const QString readOnly =
+            problem.startsWith("save folder") ? saveFolder : work + "/" + problem.left(3);
         QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quillmere-XXXXXX"));
         if (problem.endsWith("read-only")) {
-            if (::geteuid() == 0)
-                QSKIP("permissions do not bind the superuser");
-            QFile::setPermissions(work + "/" + problem.left(3), QFile::ReadOwner | QFile::ExeOwner);
+            if (const std::optional<NobodyRun> run = RunAsNobodyWhenRoot()) {
+                QVERIFY2(run->passed, run->output.constData());
+                return;
+            }
+            QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::ExeOwner);
         } else if (problem == "tmp elsewhere") {
             QVERIFY(elsewhere.isValid());
             QVERIFY(QDir(work + "/tmp").removeRecursively());
@@ -216,8 +227,7 @@ private slots:
         m_window->txtSaveFolder->setEditText(saveFolder);
         m_window->optActions[method]->setChecked(true);
         m_window->cmdActivate->click();
-        QFile::setPermissions(work + "/" + problem.left(3),
-                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QFile::setPermissions(readOnly, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
         QCOMPARE(m_shown, QStringList{shown.replace("<saved>", m_saved->path())});
         QCOMPARE(AttachmentsLeft(), 2);

@@ -32,10 +32,10 @@ sockaddr_in Loopback(quint16 port) {
     return address;
 }
 
-// The tag of the APPEND command in the client's bytes and the size of its
-// literal, or an empty tag when there is none.
-QByteArray AppendTag(const QByteArray& bytes, qint64& literalSize) {
-    const qsizetype at = bytes.indexOf(" APPEND ");
+// The tag of the command in the client's bytes and the size of its literal,
+// or an empty tag when there is none.
+QByteArray CommandTag(const QByteArray& bytes, const QByteArray& command, qint64& literalSize) {
+    const qsizetype at = bytes.indexOf(' ' + command + ' ');
     if (at < 0)
         return {};
     const qsizetype lineStart = bytes.lastIndexOf('\n', at) + 1;
@@ -51,10 +51,10 @@ struct TcpRelay::Pair {
     int client = -1;
     int server = -1;
     QByteArray held;
-    // Set once the client sent the APPEND that is to be cut after its reply.
-    QByteArray appendTag;
+    // Set once the client sent the command that is cut after its reply.
+    QByteArray cutTag;
     qint64 literalSize = -1;
-    QByteArray sinceAppend;
+    QByteArray sinceCut;
 };
 
 TcpRelay::TcpRelay(quint16 target) : m_target(target) {}
@@ -105,9 +105,9 @@ void TcpRelay::release() {
     }
 }
 
-void TcpRelay::cutAtAppend(AppendCut moment, AfterCut afterCut) {
+void TcpRelay::cutAt(const QByteArray& command, Cut moment, AfterCut afterCut) {
     const std::lock_guard lock(m_mutex);
-    m_cutArmed = true;
+    m_cutCommand = command;
     m_cutMoment = moment;
     m_afterCut = std::move(afterCut);
 }
@@ -176,18 +176,19 @@ bool TcpRelay::fromClient(Pair& pair) {
     {
         const std::lock_guard lock(m_mutex);
         qint64 literalSize = -1;
-        const QByteArray tag =
-            m_cutArmed && pair.appendTag.isEmpty() ? AppendTag(bytes, literalSize) : QByteArray();
+        const QByteArray tag = !m_cutCommand.isEmpty() && pair.cutTag.isEmpty()
+                                   ? CommandTag(bytes, m_cutCommand, literalSize)
+                                   : QByteArray();
         if (!tag.isEmpty()) {
-            m_cutArmed = false;
-            if (m_cutMoment == AppendCut::BeforeServer) {
+            m_cutCommand.clear();
+            if (m_cutMoment == Cut::BeforeServer) {
                 afterCut = std::move(m_afterCut);
                 ++m_cuts;
                 if (afterCut)
                     afterCut(literalSize);
                 return false;
             }
-            pair.appendTag = tag;
+            pair.cutTag = tag;
             pair.literalSize = literalSize;
         }
     }
@@ -202,10 +203,10 @@ bool TcpRelay::fromServer(Pair& pair) {
         return false;
     }
     const QByteArray bytes(buffer, got);
-    if (!pair.appendTag.isEmpty()) {
-        pair.sinceAppend += bytes;
-        const QByteArray tagged = pair.appendTag + ' ';
-        if (pair.sinceAppend.startsWith(tagged) || pair.sinceAppend.contains("\n" + tagged)) {
+    if (!pair.cutTag.isEmpty()) {
+        pair.sinceCut += bytes;
+        const QByteArray tagged = pair.cutTag + ' ';
+        if (pair.sinceCut.startsWith(tagged) || pair.sinceCut.contains("\n" + tagged)) {
             AfterCut afterCut;
             {
                 const std::lock_guard lock(m_mutex);

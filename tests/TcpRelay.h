@@ -9,17 +9,17 @@
 
 // A relay on 127.0.0.1 in front of a server, on a thread of its own, that
 // plays a slow or broken network on demand: it holds the server's replies,
-// cuts a connection at an APPEND, or refuses new connections.
+// cuts a connection at a command, or refuses new connections.
 class TcpRelay {
 public:
-    enum class AppendCut {
-        // The APPEND command never reaches the server.
+    enum class Cut {
+        // The command never reaches the server.
         BeforeServer,
-        // The server stores the message; its tagged reply is lost.
+        // The server carries it out; its tagged reply is lost.
         ReplyLost,
     };
     // Called on the relay's thread once the connection is cut, with the
-    // size of the message the APPEND announced.
+    // size of the literal the command announced (an APPEND's message).
     using AfterCut = std::function<void(qint64 literalSize)>;
 
     explicit TcpRelay(quint16 target);
@@ -37,8 +37,9 @@ public:
     // half a minute at most, so that a test that fails ends.
     void holdReplies();
     void release();
-    // Cuts the connection at the next APPEND.
-    void cutAtAppend(AppendCut moment, AfterCut afterCut = {});
+    // Cuts the connection at the next command of that name ("APPEND",
+    // "EXPUNGE" for a UID EXPUNGE too).
+    void cutAt(const QByteArray& command, Cut moment, AfterCut afterCut = {});
     // While on, a new connection is closed as soon as it is accepted.
     void refuseConnections(bool refuse) { m_refuse = refuse; }
     int cuts() const { return m_cuts; }
@@ -63,7 +64,7 @@ private:
     std::mutex m_mutex;
     bool m_holding = false;
     qint64 m_holdUntil = 0;
-    bool m_cutArmed = false;
-    AppendCut m_cutMoment = AppendCut::BeforeServer;
+    QByteArray m_cutCommand;
+    Cut m_cutMoment = Cut::BeforeServer;
     AfterCut m_afterCut;
 };

@@ -97,9 +97,9 @@ void ImapMessage::Append(QTemporaryFile& file) {
                 .arg(Subject()),
             MailStoreError::Kind::ChangedMeanwhile);
     m_listed.flags = *flags;
-    const uint32_t newUid = m_items->Session().Append(m_items->Mailbox(), m_items->UidValidity(),
-                                                      reinterpret_cast<const char*>(content), size,
-                                                      m_listed.flags, m_listed.internalDate);
+    const uint32_t newUid = m_items->Session().Append(
+        m_items->Mailbox(), m_items->UidValidity(), oldUid, reinterpret_cast<const char*>(content),
+        size, m_listed.flags, m_listed.internalDate);
     if (content)
         file.unmap(content);
     // The new message is on the server: from here on the item is that one,

@@ -2,11 +2,13 @@
 
 #include "ImapFlags.h"
 #include "ListingFetch.h"
+#include "MessageFingerprint.h"
 #include "ServerCertificate.h"
 #include "mailstore/MailStoreError.h"
 
 #include <QHostAddress>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
@@ -127,8 +129,13 @@ void ImapSession::EnsureConnected() {
         throw MailStoreError(QStringLiteral("The IMAP server %1 is still answering an earlier "
                                             "request; try again once it is done.")
                                  .arg(m_account.Name()));
-    if (!m_imap)
+    if (!m_imap) {
         Connect();
+        // A replacement that a lost connection cut short is finished before
+        // anything else.
+        if (m_pending)
+            SettlePendingReplacement();
+    }
 }
 
 void ImapSession::Connect() {
@@ -257,6 +264,21 @@ std::vector<ListedMessage> ImapSession::ListMessages(const QByteArray& mailbox,
 
 void ImapSession::FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
                                int fd) {
+    FetchChunks(mailbox, uidValidity, uid, [fd](QByteArrayView chunk) {
+        for (qsizetype written = 0; written < chunk.size();) {
+            const ssize_t now =
+                ::write(fd, chunk.data() + written, static_cast<size_t>(chunk.size() - written));
+            if (now < 0)
+                throw MailStoreError(QStringLiteral("A message could not be stored in a "
+                                                    "temporary file: %1")
+                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
+            written += now;
+        }
+    });
+}
+
+void ImapSession::FetchChunks(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                              const std::function<void(QByteArrayView)>& sink) {
     Select(mailbox, uidValidity);
     for (uint32_t offset = 0;; offset += FetchChunk) {
         const SetRef one(mailimap_set_new_single(uid));
@@ -274,15 +296,7 @@ void ImapSession::FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, 
                                "since the folder was listed.")
                     .arg(QString::fromUtf8(mailbox), m_account.Name()),
                 MailStoreError::Kind::ChangedMeanwhile);
-        for (qsizetype written = 0; written < chunk->size();) {
-            const ssize_t now =
-                ::write(fd, chunk->data() + written, static_cast<size_t>(chunk->size() - written));
-            if (now < 0)
-                throw MailStoreError(QStringLiteral("A message could not be stored in a "
-                                                    "temporary file: %1")
-                                         .arg(QString::fromLocal8Bit(std::strerror(errno))));
-            written += now;
-        }
+        sink(*chunk);
         if (chunk->size() < static_cast<qsizetype>(FetchChunk))
             return;
     }
@@ -307,9 +321,19 @@ std::optional<QByteArrayList> ImapSession::CurrentFlags(const QByteArray& mailbo
     return std::nullopt;
 }
 
-uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,
-                             qint64 size, const QByteArrayList& flags, const InternalDate& date) {
+uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, uint32_t oldUid,
+                             const char* content, qint64 size, const QByteArrayList& flags,
+                             const InternalDate& date) {
     Select(mailbox, uidValidity);
+    // The UIDNEXT of the SELECT may lag behind the server's by now, which
+    // only widens the search after a lost answer.
+    m_pending = PendingReplacement{mailbox,
+                                   uidValidity,
+                                   oldUid,
+                                   false,
+                                   std::max<uint32_t>(m_imap->imap_selection_info->sel_uidnext, 1),
+                                   0,
+                                   {}};
     FlagListRef flagList(NewFlagList(flags));
     mailimap_date_time* dateTime = mailimap_date_time_new(
         date.day, date.month, date.year, date.hour, date.minute, date.second, date.zone);
@@ -324,9 +348,101 @@ uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, co
                                      static_cast<size_t>(size));
     });
     mailimap_date_time_free(dateTime);
-    Check(result,
-          QStringLiteral("Storing the changed message in %1").arg(QString::fromUtf8(mailbox)));
+    m_pending->appended = Succeeded(result);
+    try {
+        Check(result,
+              QStringLiteral("Storing the changed message in %1").arg(QString::fromUtf8(mailbox)));
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable) {
+            // The server refused it: nothing was stored.
+            m_pending.reset();
+            throw;
+        }
+        // Fingerprinted only now, while the bytes are still at hand: most
+        // APPENDs never need it.
+        MessageFingerprint fingerprint;
+        fingerprint.Add(QByteArrayView(content, size));
+        m_pending->size = fingerprint.Size();
+        m_pending->digest = fingerprint.Digest();
+        return AfterLostAppend(error);
+    }
     return newValidity == uidValidity ? uid : 0;
+}
+
+uint32_t ImapSession::AfterLostAppend(const MailStoreError& lost) {
+    const PendingReplacement pending = *m_pending;
+    uint32_t found = 0;
+    try {
+        Connect();
+        Select(pending.mailbox, pending.uidValidity);
+        found = FindAppended(pending);
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable) {
+            // Connected, but the folder can no longer be searched (renumbered,
+            // say): nothing may be removed on a guess.
+            m_pending.reset();
+            throw MailStoreError(
+                QStringLiteral("%1 Whether the server kept the changed message cannot be told "
+                               "(%2), so the folder %3 may hold the message twice.")
+                    .arg(lost.description(), error.description(),
+                         QString::fromUtf8(pending.mailbox)),
+                error.kind());
+        }
+        throw MailStoreError(
+            QStringLiteral("%1 Whether the server kept the changed message cannot be told until it "
+                           "answers again: the next connection looks, and removes the old copy "
+                           "if it did. Until then the folder %2 may hold the message twice.")
+                .arg(lost.description(), QString::fromUtf8(pending.mailbox)),
+            MailStoreError::Kind::Unreachable);
+    }
+    if (found == 0) {
+        // Nothing reached the server: the message stays as it was.
+        m_pending.reset();
+        throw lost;
+    }
+    return found;
+}
+
+uint32_t ImapSession::FindAppended(const PendingReplacement& pending) {
+    const SetRef newer(mailimap_set_new_interval(pending.uidNext, 0));
+    const FetchTypeRef what(mailimap_fetch_type_new_fetch_att_list_empty());
+    mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_rfc822_size());
+    clist* raw = nullptr;
+    Check(Call([&] { return mailimap_uid_fetch(m_imap, newer.get(), what.get(), &raw); }),
+          QStringLiteral("Looking for the changed message"));
+    const FetchResultRef result(raw);
+    for (const auto& [uid, size] : FetchedSizes(result.get())) {
+        // "n:*" also names the last message when every UID is below n.
+        if (uid < pending.uidNext || size != pending.size)
+            continue;
+        MessageFingerprint stored;
+        FetchChunks(pending.mailbox, pending.uidValidity, uid,
+                    [&stored](QByteArrayView chunk) { stored.Add(chunk); });
+        if (stored.Digest() == pending.digest)
+            return uid;
+    }
+    return 0;
+}
+
+void ImapSession::SettlePendingReplacement() {
+    const PendingReplacement pending = *m_pending;
+    try {
+        Select(pending.mailbox, pending.uidValidity);
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::ChangedMeanwhile)
+            throw;
+        m_pending.reset();
+        throw MailStoreError(
+            QStringLiteral("The folder %1 on %2 was renumbered by the server before it could be "
+                           "told whether a changed message reached it; a message there may be "
+                           "there twice, once with its attachments and once without.")
+                .arg(QString::fromUtf8(pending.mailbox), m_account.Name()),
+            MailStoreError::Kind::ChangedMeanwhile);
+    }
+    if (pending.appended || FindAppended(pending) != 0)
+        Remove(pending.mailbox, pending.uidValidity, pending.oldUid);
+    m_pending.reset();
 }
 
 bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
@@ -340,7 +456,12 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
         mailimap_store_att_flags_free(deleted);
         Check(result, QStringLiteral("Marking the old message deleted"));
     }
+    const auto replaced = [&] {
+        if (m_pending && m_pending->mailbox == mailbox && m_pending->oldUid == uid)
+            m_pending.reset();
+    };
     if (!canExpunge) {
+        replaced();
         if (!std::exchange(m_toldLeftMarked, true) && m_notice)
             m_notice(QStringLiteral("The IMAP server %1 cannot remove single messages (it lacks "
                                     "UIDPLUS): the old copies of changed messages are left "
@@ -349,7 +470,18 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
         return false;
     }
     const SetRef one(mailimap_set_new_single(uid));
-    Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
-          QStringLiteral("Removing the old message"));
+    try {
+        Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
+              QStringLiteral("Removing the old message"));
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable || !m_pending)
+            throw;
+        throw MailStoreError(
+            QStringLiteral("%1 The changed message is stored; the next connection removes the "
+                           "old copy. Until then the folder %2 holds the message twice.")
+                .arg(error.description(), QString::fromUtf8(mailbox)),
+            error.kind());
+    }
+    replaced();
     return true;
 }

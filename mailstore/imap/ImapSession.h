@@ -5,12 +5,14 @@
 #include "ServerWait.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QString>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+class MailStoreError;
 struct mailimap;
 
 // Asks for the account's password when it is first needed; an empty answer
@@ -46,10 +48,16 @@ public:
     // The message's flags as they are now; none when it is no longer there.
     std::optional<QByteArrayList> CurrentFlags(const QByteArray& mailbox, uint32_t uidValidity,
                                                uint32_t uid);
-    // Appends size bytes at content with the flags and date; returns the new
-    // UID, or 0 when the server does not say it (no UIDPLUS).
-    uint32_t Append(const QByteArray& mailbox, uint32_t uidValidity, const char* content,
-                    qint64 size, const QByteArrayList& flags, const InternalDate& date);
+    // Appends size bytes at content with the flags and date as the
+    // replacement of oldUid; returns the new UID, or 0 when the server does
+    // not say it (no UIDPLUS). When the connection drops before the server's
+    // answer, the session connects again at once and looks among the newest
+    // messages for these very bytes: found, the APPEND counts as done; not
+    // found, it failed. Until Remove takes the old message away, the
+    // replacement is remembered, and a connection made later finishes it.
+    uint32_t Append(const QByteArray& mailbox, uint32_t uidValidity, uint32_t oldUid,
+                    const char* content, qint64 size, const QByteArrayList& flags,
+                    const InternalDate& date);
     // Marks the message \Deleted and expunges that UID alone. Without UIDPLUS
     // nothing is expunged and false is returned: the message stays, marked.
     bool Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
@@ -66,6 +74,21 @@ public:
     qint64 BytesReceived() const { return m_bytesReceived; }
 
 private:
+    // A replacement whose old message may still be on the server while the
+    // new one is, or may be, there too.
+    struct PendingReplacement {
+        QByteArray mailbox;
+        uint32_t uidValidity = 0;
+        uint32_t oldUid = 0;
+        // The server confirmed the APPEND.
+        bool appended = false;
+        // Every message appended since has a UID of at least this.
+        uint32_t uidNext = 1;
+        // The appended bytes' MessageFingerprint.
+        qint64 size = 0;
+        QByteArray digest;
+    };
+
     // Connects when needed. An operation let in while another one waits for
     // the server (a click during the wait) is refused here: the connection
     // carries one exchange at a time.
@@ -75,6 +98,17 @@ private:
     void RefreshCapabilities();
     void Disconnect();
     void Select(const QByteArray& mailbox, uint32_t uidValidity, uint32_t* current = nullptr);
+    void FetchChunks(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                     const std::function<void(QByteArrayView)>& sink);
+    // After the connection dropped during an APPEND: the new UID when the
+    // server kept the message; else throws.
+    uint32_t AfterLostAppend(const MailStoreError& lost);
+    // The UID of a message appended since pending began whose bytes are the
+    // appended ones, or 0.
+    uint32_t FindAppended(const PendingReplacement& pending);
+    // Removes the old message of a replacement whose new one is proven on
+    // the server; forgets one whose new one never arrived.
+    void SettlePendingReplacement();
     // Throws MailStoreError for a failed libetpan result; a broken stream
     // also drops the connection, so the next operation connects again.
     void Check(int result, const QString& what);
@@ -91,6 +125,7 @@ private:
     std::function<void(const QString&)> m_notice;
     std::shared_ptr<ServerWait> m_wait;
     bool m_waiting = false;
+    std::optional<PendingReplacement> m_pending;
     bool m_toldLeftMarked = false;
     qint64 m_commands = 0;
     qint64 m_bytesReceived = 0;

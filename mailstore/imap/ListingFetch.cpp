@@ -118,3 +118,23 @@ std::optional<QByteArrayView> FetchedBody(clist* fetchResult, uint32_t uid) {
     }
     return std::nullopt;
 }
+
+std::vector<std::pair<uint32_t, uint32_t>> FetchedSizes(clist* fetchResult) {
+    std::vector<std::pair<uint32_t, uint32_t>> sizes;
+    for (clistiter* at = fetchResult ? clist_begin(fetchResult) : nullptr; at;
+         at = clist_next(at)) {
+        std::pair<uint32_t, uint32_t> answer{0, 0};
+        ForEachItem(static_cast<mailimap_msg_att*>(clist_content(at)),
+                    [&](const mailimap_msg_att_item* item) {
+                        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
+                            return;
+                        const mailimap_msg_att_static* field = item->att_data.att_static;
+                        if (field->att_type == MAILIMAP_MSG_ATT_UID)
+                            answer.first = field->att_data.att_uid;
+                        else if (field->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
+                            answer.second = field->att_data.att_rfc822_size;
+                    });
+        sizes.push_back(answer);
+    }
+    return sizes;
+}

@@ -1,5 +1,6 @@
 #include "DovecotFixture.h"
 #include "MaildirFixture.h"
+#include "TcpRelay.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/StoreOptions.h"
@@ -8,6 +9,7 @@
 #include "mailstore/imap/ImapSession.h"
 #include "mailstore/imap/ImapTree.h"
 #include "mailstore/imap/MailboxName.h"
+#include "mailstore/imap/MessageFingerprint.h"
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
 
@@ -72,6 +74,19 @@ QStringList AttachmentOutline(ItemCollection& items, int index) {
 
 const QByteArray Pdf = "%PDF-1.4 fixture bytes\n" + QByteArray(5000, 'x');
 
+// Each message on the server in UID order: its subject, "+" while it holds
+// an attachment.
+QStringList ServerOutline(DovecotFixture& server) {
+    QStringList outline;
+    for (const auto& message : server.messages("INBOX")) {
+        const QByteArray& content = message.content;
+        const qsizetype at = content.indexOf("Subject: ") + 9;
+        outline << QString::fromLatin1(content.mid(at, content.indexOf('\r', at) - at)) +
+                       (content.contains(".pdf") ? "+" : "");
+    }
+    return outline;
+}
+
 } // namespace
 
 class tst_ImapStore : public QObject {
@@ -90,6 +105,10 @@ private slots:
     void changedMeanwhileByAnotherProgram();
     void withoutUidplusOldCopyStaysMarked();
     void killedServerFailsTheStepAndReconnects();
+    void fingerprintReadsLineEndsAsServersSendThem_data();
+    void fingerprintReadsLineEndsAsServersSendThem();
+    void lostAppendNeverLeavesTwoCopies_data();
+    void lostAppendNeverLeavesTwoCopies();
     void tlsCertificatesAreVerified_data();
     void tlsCertificatesAreVerified();
     void plainLoginOnlyToLoopback();
@@ -322,6 +341,108 @@ void tst_ImapStore::killedServerFailsTheStepAndReconnects() {
     QCOMPARE(items->Item(2)->AttachmentCount(), 1);
     QCOMPARE(account->passwordAsked, 1);
     QCOMPARE(server.messages("INBOX").size(), before.size());
+}
+
+void tst_ImapStore::fingerprintReadsLineEndsAsServersSendThem_data() {
+    QTest::addColumn<QByteArray>("given");
+    QTest::addColumn<QByteArray>("sent");
+
+    QTest::newRow("CRLF already") << QByteArray("a: b\r\n\r\nx\r\n")
+                                  << QByteArray("a: b\r\n\r\nx\r\n");
+    QTest::newRow("bare LF") << QByteArray("a: b\n\nx\n") << QByteArray("a: b\r\n\r\nx\r\n");
+    QTest::newRow("mixed, CR alone kept")
+        << QByteArray("a\rb\n\r\n\n") << QByteArray("a\rb\r\n\r\n\r\n");
+}
+
+void tst_ImapStore::fingerprintReadsLineEndsAsServersSendThem() {
+    QFETCH(QByteArray, given);
+    QFETCH(QByteArray, sent);
+    MessageFingerprint whole;
+    whole.Add(sent);
+    // Byte by byte, so that every CR ends a piece before its LF.
+    MessageFingerprint pieces;
+    for (const char byte : given)
+        pieces.Add(QByteArrayView(&byte, 1));
+    QCOMPARE(pieces.Size(), sent.size());
+    QCOMPARE(pieces.Digest(), whole.Digest());
+}
+
+void tst_ImapStore::lostAppendNeverLeavesTwoCopies_data() {
+    QTest::addColumn<QByteArray>("command");
+    QTest::addColumn<TcpRelay::Cut>("cut");
+    // The server cannot be reached again until the next operation.
+    QTest::addColumn<bool>("awayUntilLater");
+    // Meanwhile another program appends a message of the very same size.
+    QTest::addColumn<bool>("stranger");
+    QTest::addColumn<bool>("saved");
+    QTest::addColumn<QStringList>("rightAfter");
+    QTest::addColumn<QStringList>("inTheEnd");
+
+    const auto reply = TcpRelay::Cut::ReplyLost;
+    const auto before = TcpRelay::Cut::BeforeServer;
+    QTest::newRow("reply lost, server back at once")
+        << QByteArray("APPEND") << reply << false << false << true << QStringList{"two+", "one"}
+        << QStringList{"two+", "one"};
+    QTest::newRow("reply lost, server back later")
+        << QByteArray("APPEND") << reply << true << false << false
+        << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
+    QTest::newRow("never arrived, server back at once")
+        << QByteArray("APPEND") << before << false << false << false << QStringList{"one+", "two+"}
+        << QStringList{"one+", "two+"};
+    QTest::newRow("never arrived, a stranger of its size arrived")
+        << QByteArray("APPEND") << before << false << true << false
+        << QStringList{"one+", "two+", "stranger"} << QStringList{"one+", "two+", "stranger"};
+    QTest::newRow("never arrived, server back later")
+        << QByteArray("APPEND") << before << true << false << false << QStringList{"one+", "two+"}
+        << QStringList{"one+", "two+"};
+    QTest::newRow("old copy's expunge never arrived, server back later")
+        << QByteArray("EXPUNGE") << before << true << false << false
+        << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
+}
+
+void tst_ImapStore::lostAppendNeverLeavesTwoCopies() {
+    QFETCH(QByteArray, command);
+    QFETCH(TcpRelay::Cut, cut);
+    QFETCH(bool, awayUntilLater);
+    QFETCH(bool, stranger);
+    QFETCH(bool, saved);
+    QFETCH(QStringList, rightAfter);
+    QFETCH(QStringList, inTheEnd);
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}));
+    server.append("INBOX", MessageText("two", "b", {{"b.pdf", Pdf}}));
+    TcpRelay relay(server.port());
+    QVERIFY(relay.start());
+    const auto account = OpenAccount(relay.url());
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    auto item = items->Item(1);
+    item->AttachmentAt(1)->Delete();
+    relay.cutAt(command, cut, [&](qint64 literalSize) {
+        if (awayUntilLater)
+            relay.refuseConnections(true);
+        if (stranger) {
+            const QByteArray header = "Subject: stranger\r\n\r\n";
+            server.append("INBOX", header + QByteArray(literalSize - header.size(), 's'));
+        }
+    });
+    try {
+        item->Save();
+        QVERIFY(saved);
+    } catch (const MailStoreError& error) {
+        QVERIFY2(!saved, qPrintable(error.description()));
+        QCOMPARE(error.kind(), MailStoreError::Kind::Unreachable);
+        QCOMPARE(error.description().contains("twice"), awayUntilLater);
+    }
+    QCOMPARE(relay.cuts(), 1);
+    QCOMPARE(ServerOutline(server), rightAfter);
+    relay.refuseConnections(false);
+    // The next operation connects again and settles what the cut left open.
+    QCOMPARE(items->Item(2)->AttachmentCount(), 1);
+    QCOMPARE(ServerOutline(server), inTheEnd);
+    // Settled at once, the item is the message the server now holds.
+    if (!awayUntilLater)
+        QCOMPARE(items->Item(1)->AttachmentCount(), saved ? 0 : 1);
 }
 
 void tst_ImapStore::tlsCertificatesAreVerified_data() {

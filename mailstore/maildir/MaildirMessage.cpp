@@ -54,6 +54,31 @@ QString RenamedTo(const QString& folder, const QString& oldPath, const struct st
     return {};
 }
 
+MailStoreError ChangedMeanwhile(const QString& path) {
+    return MailStoreError(
+        QStringLiteral("The message %1 was deleted or changed by another program meanwhile; "
+                       "it was left as that program left it, and any attachment saved from "
+                       "it is kept.")
+            .arg(path),
+        MailStoreError::Kind::ChangedMeanwhile);
+}
+
+// The new file in cur/ under the flags a mail client gave the old one.
+QString WithFlagsOf(const QString& folder, const QString& newPath, const QString& oldPath) {
+    const QString flags = MaildirNames::Flags(QFileInfo(oldPath).fileName());
+    const QString newName = QFileInfo(newPath).fileName();
+    if (flags == MaildirNames::Flags(newName))
+        return newPath;
+    const QString flagged = folder + QStringLiteral("/cur/") + MaildirNames::Base(newName) +
+                            QStringLiteral(":2,") + flags;
+    // The name is our own unique one; should it be taken all the same, the
+    // message keeps the flags it was read with rather than be lost.
+    if (!DurableFile::MoveNoReplace(newPath, flagged))
+        return newPath;
+    DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
+    return flagged;
+}
+
 } // namespace
 
 MaildirMessage::MaildirMessage(std::shared_ptr<MaildirItems> items, int index, const QString& path)
@@ -160,12 +185,7 @@ void MaildirMessage::Save() {
     const QString oldPath = CurrentOldFile(folder);
     if (oldPath.isEmpty()) {
         ::unlink(QFile::encodeName(tmpPath).constData());
-        throw MailStoreError(
-            QStringLiteral("The message %1 was deleted or changed by another program meanwhile; "
-                           "it was left as that program left it, and any attachment saved from "
-                           "it is kept.")
-                .arg(m_path),
-            MailStoreError::Kind::ChangedMeanwhile);
+        throw ChangedMeanwhile(m_path);
     }
     const QString newPath = Commit(folder, tmpPath, oldPath);
 
@@ -197,9 +217,35 @@ QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
                                      .arg(newPath, SystemError(error)));
         }
         DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
-        DurableFile::Remove(oldPath);
-        DurableFile::SyncDirectory(QFileInfo(oldPath).absolutePath());
+        const QString stored = RemoveOld(folder, oldPath, newPath);
         MaildirJournal::Finish(record);
-        return newPath;
+        if (stored.isEmpty())
+            throw ChangedMeanwhile(m_path);
+        return stored;
     }
+}
+
+// A mail client may still rename the old file (new flags, or from new/ to
+// cur/) or delete it after it was found: the new file then takes the flags
+// the client gave and the renamed file goes. After a deletion, or a client
+// that keeps renaming, the new file goes instead. Either way the folder
+// holds the message once, as the client left it. Returns the new file, or
+// nothing when it went.
+QString MaildirMessage::RemoveOld(const QString& folder, QString oldPath, QString newPath) const {
+    for (int attempt = 1; attempt <= 10 && !oldPath.isEmpty(); ++attempt) {
+        Reached(Step::Unlink, oldPath);
+        if (::unlink(QFile::encodeName(oldPath).constData()) == 0) {
+            DurableFile::SyncDirectory(QFileInfo(oldPath).absolutePath());
+            return newPath;
+        }
+        if (errno != ENOENT)
+            throw MailStoreError(QStringLiteral("The file %1 cannot be removed: %2")
+                                     .arg(oldPath, SystemError(errno)));
+        oldPath = CurrentOldFile(folder);
+        if (!oldPath.isEmpty())
+            newPath = WithFlagsOf(folder, newPath, oldPath);
+    }
+    DurableFile::Remove(newPath);
+    DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
+    return {};
 }

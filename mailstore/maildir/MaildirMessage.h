@@ -32,6 +32,7 @@ private:
     QString WriteToTmp(const QString& folder, std::shared_ptr<MimeMessage>& readBack) const;
     QString CurrentOldFile(const QString& folder) const;
     QString Commit(const QString& folder, const QString& tmpPath, const QString& oldPath);
+    QString RemoveOld(const QString& folder, QString oldPath, QString newPath) const;
 
     std::shared_ptr<MaildirItems> m_items;
     int m_index;

@@ -145,18 +145,26 @@ void tst_SafeRewrite::aMailClientActsBeforeTheCommit_data() {
     QTest::addColumn<QString>("action");
     QTest::addColumn<bool>("delivered");
     QTest::addColumn<QString>("finalFlags");
-    QTest::newRow("flags changed") << "flag" << false << ":2,RS";
-    QTest::newRow("moved from new to cur") << "move" << true << ":2,";
-    QTest::newRow("deleted") << "delete" << false << "";
+    QTest::addColumn<bool>("atTheUnlink");
+    for (const bool atTheUnlink : {false, true}) {
+        const QString moment = atTheUnlink ? ", as the old file is removed" : "";
+        QTest::newRow(qPrintable("flags changed" + moment))
+            << "flag" << false << ":2,RS" << atTheUnlink;
+        QTest::newRow(qPrintable("moved from new to cur" + moment))
+            << "move" << true << ":2," << atTheUnlink;
+        QTest::newRow(qPrintable("deleted" + moment)) << "delete" << false << "" << atTheUnlink;
+    }
 }
 
-// Between the read and the commit another program renames or deletes the
-// message: a rename keeps its new flags on the changed message and leaves
-// one copy; a deletion wins, and the store says so.
+// Between the read and the commit, or between the commit and the removal of
+// the old file, another program renames or deletes the message: a rename
+// keeps its new flags on the changed message and leaves one copy; a deletion
+// wins, and the store says so.
 void tst_SafeRewrite::aMailClientActsBeforeTheCommit() {
     QFETCH(QString, action);
     QFETCH(bool, delivered);
     QFETCH(QString, finalFlags);
+    QFETCH(bool, atTheUnlink);
     MaildirFixture fixture;
     QString path = fixture.addMessage(
         QString(), MessageText(QStringLiteral("s"), "body", {{"a.pdf", "%PDF"}, {"k.txt", "k"}}));
@@ -169,8 +177,10 @@ void tst_SafeRewrite::aMailClientActsBeforeTheCommit() {
     const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
     const auto item = items->Item(1);
     item->AttachmentAt(1)->Delete();
-    CommitSteps::SetHook([&](CommitSteps::Step step, const QString&) {
-        if (step != CommitSteps::Step::BeforeReplace)
+    CommitSteps::SetHook([&](CommitSteps::Step step, const QString& at) {
+        const bool now = atTheUnlink ? step == CommitSteps::Step::Unlink && at == path
+                                     : step == CommitSteps::Step::BeforeReplace;
+        if (!now)
             return;
         const QString base = QFileInfo(path).fileName().section(':', 0, 0);
         if (action == "flag")

@@ -1,11 +1,11 @@
 #include "DurableFile.h"
 
 #include "CommitSteps.h"
+#include "HiddenPart.h"
 #include "MailStoreError.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -32,11 +32,7 @@ int CreateUnnamed(const QString& folder, QString& hiddenPath) {
         ::open(QFile::encodeName(folder).constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
     if (fd >= 0 || (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL))
         return fd;
-    hiddenPath =
-        folder + QStringLiteral("/.quillmere-%1.part")
-                     .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
-    return ::open(QFile::encodeName(hiddenPath).constData(),
-                  O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return HiddenPart::Create(folder, hiddenPath);
 }
 
 bool LinkNamed(int fd, const QString& hiddenPath, const QString& path) {
@@ -69,6 +65,7 @@ void Land(const QString& path, const std::function<bool(const ByteSink& sink)>& 
     const QString folder = QFileInfo(path).absolutePath();
     if (QFileInfo::exists(path))
         Fail(QStringLiteral("The file %1 cannot be created: %2"), path, EEXIST);
+    HiddenPart::RemoveStale(folder);
     QString hiddenPath;
     Reached(Step::Create, path);
     const int fd = CreateUnnamed(folder, hiddenPath);

@@ -1,4 +1,5 @@
 #include "MaildirFixture.h"
+#include "mailstore/HiddenPart.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/StoreOptions.h"
 #include "mailstore/maildir/MaildirFolder.h"
@@ -10,8 +11,10 @@
 #include <QFileInfo>
 #include <QtTest>
 #include <csignal>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -56,6 +59,7 @@ private slots:
     void removingSeveralKeepsEveryOtherByte_data();
     void removingSeveralKeepsEveryOtherByte();
     void saveAsFileNeverReplaces();
+    void staleHiddenPartsGoAtTheNextSave();
     void failedWritesLeaveNothingBehind();
     void decodedTexts_data();
     void decodedTexts();
@@ -414,6 +418,57 @@ void tst_MaildirStore::saveAsFileNeverReplaces() {
     const QString nowhere = out.filePath(QStringLiteral("missing/data.bin"));
     QVERIFY_THROWS_EXCEPTION(MailStoreError, attachment->SaveAsFile(nowhere));
     QVERIFY(!QFile::exists(nowhere));
+}
+
+// Where a file system has no O_TMPFILE, an attachment is written under a
+// hidden name first, and a killed program leaves that file behind. The next
+// save into the folder removes exactly such leftovers: not one that another
+// program still writes (it holds a lock on it), nor anything else.
+void tst_MaildirStore::staleHiddenPartsGoAtTheNextSave() {
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), MessageText(QStringLiteral("s"), "b", {{"a.txt", "a"}}));
+    QTemporaryDir out;
+    const QString stale = QStringLiteral(".quillmere-0123456789abcdef.part");
+    const QString written = QStringLiteral(".quillmere-fedcba9876543210.part");
+    const QString link = QStringLiteral(".quillmere-1111111111111111.part");
+    const QString folder = QStringLiteral(".quillmere-2222222222222222.part");
+    const QStringList lookAlikes{".quillmere-0123456789ABCDEF.part", ".quillmere-0123.part",
+                                 ".quillmere-0123456789abcdef.part.old",
+                                 "quillmere-0123456789abcdef.part", "link target"};
+    for (const QString& name : lookAlikes + QStringList{stale, written}) {
+        QFile file(out.filePath(name));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write("left");
+    }
+    QVERIFY(QFile::link(out.filePath(QStringLiteral("link target")), out.filePath(link)));
+    QVERIFY(QDir(out.path()).mkdir(folder));
+    QFile writing(out.filePath(written));
+    QVERIFY(writing.open(QIODevice::ReadOnly));
+    QCOMPARE(::flock(writing.handle(), LOCK_EX), 0);
+
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    item->AttachmentAt(1)->SaveAsFile(out.filePath(QStringLiteral("a.txt")));
+    QStringList expected = lookAlikes + QStringList{written, link, folder, "a.txt"};
+    expected.sort();
+    QCOMPARE(QDir(out.path())
+                 .entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot,
+                            QDir::Name),
+             expected);
+
+    // The program's own hidden file is locked while it is written: it stays
+    // while its writer lives and goes once its writer is gone.
+    for (const bool writerAlive : {true, false}) {
+        QTemporaryDir saveFolder;
+        QString path;
+        const int fd = HiddenPart::Create(saveFolder.path(), path);
+        QVERIFY(fd >= 0);
+        if (!writerAlive)
+            ::close(fd);
+        HiddenPart::RemoveStale(saveFolder.path());
+        QCOMPARE(QFile::exists(path), writerAlive);
+        if (writerAlive)
+            ::close(fd);
+    }
 }
 
 // A file-size limit makes every write past 4 KB fail, as a full disk would.

@@ -11,7 +11,7 @@ namespace {
 
 // Whether the run would change the message, after handing over its steps.
 bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, QSet<QString>& planned,
-                 const std::function<void(const PlannedStep&)>& step) {
+                 CopyNumbers& copies, const std::function<void(const PlannedStep&)>& step) {
     if (window.DateRangeOn() &&
         !InsideDateRange(item.ReceivedTime(), window.StartDate(), window.ThruDate()))
         return false;
@@ -34,7 +34,7 @@ bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, QSet<QSt
         if (window.ProcessingMode() == 1) {
             planStep.savedPath =
                 UnusedSavedFilePath(window.SaveFolderText(), window.FolderToManageText(), subject,
-                                    planStep.fileName, taken);
+                                    planStep.fileName, taken, &copies);
             planned.insert(planStep.savedPath);
         }
         step(planStep);
@@ -55,10 +55,11 @@ RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailF
         return counts;
     }
     QSet<QString> planned;
+    CopyNumbers copies;
     for (int index = 1; index <= counts.found; ++index) {
         try {
             const auto item = items->Item(index);
-            if (PlanMessage(window, *item, index, planned, step))
+            if (PlanMessage(window, *item, index, planned, copies, step))
                 ++counts.processed;
         } catch (const MailStoreError&) {
             // The run would count a message it cannot read as checked and leave it.

@@ -25,7 +25,7 @@ struct Removed {
 // message is stored once, after its last attachment or as soon as the run is
 // cancelled or stopped, so a run costs the folder's bytes, not parts × bytes.
 MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFailures& failures,
-                             Removed& removed) {
+                             CopyNumbers& copies, Removed& removed) {
     const int rounds = item.AttachmentCount();
     int kept = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -39,7 +39,7 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
         if (window.ProcessingMode() == 1) {
             const QString folderText = window.SaveFolderText();
             const QString path = UnusedSavedFilePath(folderText, window.FolderToManageText(),
-                                                     item.Subject(), fileName);
+                                                     item.Subject(), fileName, PathExists, &copies);
             try {
                 attachment->SaveAsFile(path);
             } catch (const MailStoreError& error) {
@@ -71,7 +71,7 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
 enum class MessageOutcome { LeftAlone, Processed, StopRun };
 
 MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int index,
-                             SaveFailures& failures) {
+                             SaveFailures& failures, CopyNumbers& copies) {
     const auto item = items.Item(index);
     window.ShowSubject(item->Subject());
     if (window.DateRangeOn() &&
@@ -87,7 +87,7 @@ MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int 
         return MessageOutcome::LeftAlone;
     }
     Removed removed;
-    const MessageEnd end = HandleAttachments(window, *item, failures, removed);
+    const MessageEnd end = HandleAttachments(window, *item, failures, copies, removed);
     bool stored = true;
     if (removed.count > 0) {
         try {
@@ -114,10 +114,11 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
 
     window.ShowCount(counts.FoundText());
     SaveFailures failures;
+    CopyNumbers copies;
     for (int index = 1; index <= counts.found; ++index) {
         MessageOutcome outcome = MessageOutcome::LeftAlone;
         try {
-            outcome = HandleMessage(window, *items, index, failures);
+            outcome = HandleMessage(window, *items, index, failures, copies);
         } catch (const MailStoreError& error) {
             // A message that cannot be read is counted as checked and left
             // alone; one whose server went away is told at the end, as the

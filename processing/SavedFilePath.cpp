@@ -90,7 +90,7 @@ QString UnusedPath(const QString& prefix, const QString& name, const PathTaken& 
 
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
                             const QString& subject, const QString& attachmentName,
-                            const PathTaken& taken) {
+                            const PathTaken& taken, CopyNumbers* copies) {
     QString folderPart = mailFolderPath;
     folderPart.replace(QLatin1Char('/'), QLatin1Char('~'));
     const QString fileName = attachmentName.isEmpty() ? QString() : SingleFileName(attachmentName);
@@ -102,10 +102,18 @@ QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath
     // A long subject (a chain of "RE: FW:", or CJK text at three bytes a
     // letter) would make the name too long to write; the name is shortened
     // instead, with room for the number a clash adds.
-    QString path = directory + pieces.Fitted().Name();
-    for (int copy = 2; taken(path); ++copy) {
-        pieces.copy = QStringLiteral(" (%1)").arg(copy);
-        path = directory + pieces.Fitted().Name();
+    const QString first = directory + pieces.Fitted().Name();
+    int copy = copies ? copies->value(first, 1) : 1;
+    auto copyPath = [&] {
+        pieces.copy = copy == 1 ? QString() : QStringLiteral(" (%1)").arg(copy);
+        return directory + pieces.Fitted().Name();
+    };
+    QString path = copyPath();
+    while (taken(path)) {
+        ++copy;
+        path = copyPath();
     }
+    if (copies)
+        copies->insert(first, copy);
     return path;
 }

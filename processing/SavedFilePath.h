@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <functional>
 
@@ -22,12 +23,18 @@ bool PathExists(const QString& path);
 // the extension of name: a file is never replaced.
 QString UnusedPath(const QString& prefix, const QString& name, const PathTaken& taken = PathExists);
 
+// What a run learned of the copy numbers its saved names took: a name's next
+// free copy is looked for from the last one found, so that a message of many
+// attachments of one name costs a look or two per attachment, not one per
+// copy before it. A copy deleted meanwhile is therefore not taken again.
+using CopyNumbers = QHash<QString, int>;
+
 // Where an attachment is saved: the folder, then "F) " and the mail folder
 // path with "/" as "~", " S) " and the subject, "  A)" and the attachment's
 // file name, as one file-name level and never over an existing file. A name
 // longer than 255 bytes is shortened at character boundaries: the subject
 // first, then the mail folder, then the attachment's name before its
-// extension.
+// extension. copies, when given, is read and updated.
 QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath,
                             const QString& subject, const QString& attachmentName,
-                            const PathTaken& taken = PathExists);
+                            const PathTaken& taken = PathExists, CopyNumbers* copies = nullptr);

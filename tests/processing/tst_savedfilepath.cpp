@@ -99,6 +99,33 @@ private slots:
         }
     }
 
+    // A run that saves many attachments of one name looks a few times per
+    // attachment, not once per copy before it, and never names a taken path.
+    void manyOfOneNameLookOnlyPastTheLastCopy() {
+        QSet<QString> saved;
+        int looks = 0;
+        const PathTaken taken = [&](const QString& path) {
+            ++looks;
+            return saved.contains(path);
+        };
+        saved.insert("/saved/F) M~I S) s  A)image (3).png");
+        CopyNumbers copies;
+        QStringList paths;
+        for (int i = 1; i <= 500; ++i) {
+            const QString path =
+                UnusedSavedFilePath("/saved", "M/I", "s", "image.png", taken, &copies);
+            QVERIFY2(!saved.contains(path), qPrintable(path));
+            saved.insert(path);
+            paths << path;
+        }
+        QCOMPARE(paths.mid(0, 4), (QStringList{"/saved/F) M~I S) s  A)image.png",
+                                               "/saved/F) M~I S) s  A)image (2).png",
+                                               "/saved/F) M~I S) s  A)image (4).png",
+                                               "/saved/F) M~I S) s  A)image (5).png"}));
+        QCOMPARE(paths.last(), "/saved/F) M~I S) s  A)image (501).png");
+        QVERIFY2(looks <= 2 * 500 + 1, qPrintable(QString::number(looks)));
+    }
+
     // Long subjects must shorten the name, never make it unwritable; a clash
     // on the shortened name still gets its number and its extension. The
     // subject gives way first, then the mail folder, then the file's stem.

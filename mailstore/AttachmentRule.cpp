@@ -3,6 +3,8 @@
 #include "PartFileName.h"
 
 #include <QByteArray>
+#include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -62,20 +64,51 @@ public:
     }
 
 private:
+    // Whether "cid:" and the part's Content-ID stand in the HTML body.
     bool ShownByHtmlBody(GMimeObject* part) {
         const char* contentId = g_mime_object_get_content_id(part);
         if (!m_listing.htmlBody || !contentId || !*contentId)
             return false;
-        if (m_html.isNull()) {
-            char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(m_listing.htmlBody));
-            m_html = QByteArray(text ? text : "");
-            g_free(text);
+        if (!m_referencesRead)
+            ReadReferences();
+        const QByteArray id(contentId);
+        if (std::any_of(id.begin(), id.end(), EndsReference) || id.contains("cid:"))
+            return m_html.contains("cid:" + id);
+        const auto at = std::lower_bound(m_references.begin(), m_references.end(), id);
+        return at != m_references.end() && at->startsWith(id);
+    }
+
+    static bool EndsReference(char c) {
+        return std::string_view("\"'<>() \t\r\n").find(c) != std::string_view::npos;
+    }
+
+    // What follows each "cid:" of the HTML body, sorted, so that a message of
+    // many inline parts looks each one up instead of searching the whole body
+    // for it. A reference ends where no Content-ID goes on (a quote, a
+    // bracket, a blank) and before the ":" of the next "cid:", so the pieces
+    // never add up to more than the body.
+    void ReadReferences() {
+        m_referencesRead = true;
+        char* text = g_mime_text_part_get_text(GMIME_TEXT_PART(m_listing.htmlBody));
+        m_html = QByteArray(text ? text : "");
+        g_free(text);
+        qsizetype at = m_html.indexOf("cid:");
+        while (at >= 0) {
+            const qsizetype next = m_html.indexOf("cid:", at + 4);
+            const qsizetype limit = next < 0 ? m_html.size() : next + 3;
+            qsizetype end = at + 4;
+            while (end < limit && !EndsReference(m_html[end]))
+                ++end;
+            m_references.push_back(m_html.mid(at + 4, end - at - 4));
+            at = next;
         }
-        return m_html.contains("cid:" + QByteArray(contentId));
+        std::sort(m_references.begin(), m_references.end());
     }
 
     PartListing& m_listing;
+    bool m_referencesRead = false;
     QByteArray m_html;
+    std::vector<QByteArray> m_references;
 };
 
 } // namespace

@@ -61,6 +61,8 @@ private slots:
     void saveAsFileNeverReplaces();
     void staleHiddenPartsGoAtTheNextSave();
     void failedWritesLeaveNothingBehind();
+    void inlinePartsTheHtmlShowsAreNoAttachments_data();
+    void inlinePartsTheHtmlShowsAreNoAttachments();
     void decodedTexts_data();
     void decodedTexts();
     void receivedTime();
@@ -508,6 +510,52 @@ void tst_MaildirStore::failedWritesLeaveNothingBehind() {
     QCOMPARE(ReadFile(original), text);
     QCOMPARE(FilesIn(fixture.root() + QStringLiteral("/cur")).size(), 1);
     QVERIFY(FilesIn(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+}
+
+// Parts with a file name and a Content-ID: those whose "cid:" the HTML body
+// names are shown in it, the others are attachments.
+void tst_MaildirStore::inlinePartsTheHtmlShowsAreNoAttachments_data() {
+    QTest::addColumn<QByteArray>("html");
+    QTest::addColumn<QStringList>("contentIds");
+    QTest::addColumn<QStringList>("attachments");
+    QTest::newRow("in img src") << QByteArray("<img src=\"cid:one@x\"><img src='cid:three@x'>")
+                                << QStringList{"one@x", "two@x", "three@x"}
+                                << QStringList{"two@x.png"};
+    QTest::newRow("references back to back")
+        << QByteArray("<p>cid:abcid:x@y</p>") << QStringList{"abc", "x@y", "bcid", "ab"}
+        << QStringList{"bcid.png"};
+    QTest::newRow("a blank in the id")
+        << QByteArray("<p>cid:a b</p>") << QStringList{"a b", "a"} << QStringList{};
+    QStringList ids, listed;
+    QByteArray many = "<p>";
+    for (int i = 1; i <= 300; ++i) {
+        ids << QStringLiteral("p%1@x").arg(i);
+        if (i % 2)
+            many += "<img src=\"cid:p" + QByteArray::number(i) + "@x\">";
+        else
+            listed << ids.last() + ".png";
+    }
+    QTest::newRow("every other one of many") << many << ids << listed;
+}
+
+void tst_MaildirStore::inlinePartsTheHtmlShowsAreNoAttachments() {
+    QFETCH(QByteArray, html);
+    QFETCH(QStringList, contentIds);
+    QFETCH(QStringList, attachments);
+    QByteArray text = "From: a@example.org\nSubject: inline\nMIME-Version: 1.0\n"
+                      "Content-Type: multipart/related; boundary=\"R\"\n\n"
+                      "--R\nContent-Type: text/html\n\n" +
+                      html + "\n";
+    for (const QString& id : contentIds)
+        text += "--R\nContent-Type: image/png; name=\"" + id.toUtf8() + ".png\"\nContent-ID: <" +
+                id.toUtf8() + ">\n\nPNG\n";
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), text + "--R--\n");
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QStringList names;
+    for (int i = 1; i <= item->AttachmentCount(); ++i)
+        names << item->AttachmentAt(i)->FileName();
+    QCOMPARE(names, attachments);
 }
 
 void tst_MaildirStore::decodedTexts_data() {

@@ -1,5 +1,6 @@
 #include "ImapPassword.h"
 
+#include "DesktopSeams.h"
 #include "processing/ProgramTexts.h"
 
 #include <QCheckBox>
@@ -31,6 +32,8 @@ QString RememberedPassword(const ImapAccount& account) {
     return job.error() == QKeychain::NoError ? job.textData() : QString();
 }
 
+// A keyring that cannot take the password costs the user only the next
+// prompt: they are told, and the password serves this session.
 void Remember(const ImapAccount& account, const QString& password) {
     QKeychain::WritePasswordJob job(KeyringService);
     job.setAutoDelete(false);
@@ -39,6 +42,10 @@ void Remember(const ImapAccount& account, const QString& password) {
     job.setKey(account.Name());
     job.setTextData(password);
     RunToEnd(job);
+    if (job.error() != QKeychain::NoError)
+        MsgBox(QStringLiteral("The password for %1 could not be kept in the desktop keyring (%2). "
+                              "It serves until Quillmere ends; next time it is asked for again.")
+                   .arg(account.Name(), job.errorString()));
 }
 
 QString AskForPassword(const ImapAccount& account) {

@@ -1,12 +1,14 @@
 #include "RunCommand.h"
 
 #include "BatchCommand.h"
+#include "CommandLinePassword.h"
 #include "CommandOptions.h"
 #include "Console.h"
 #include "ExitStatus.h"
 #include "ListCommands.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/MailStoreError.h"
+#include "mailstore/imap/ImapAccounts.h"
 
 #include <QCoreApplication>
 
@@ -27,6 +29,8 @@ std::shared_ptr<MailFolder> OpenFolder(const CommandOptions& options, MailNamesp
 int Run(const CommandOptions& options) {
     for (const QString& note : StoreNameNotes(options.stores))
         PrintError(options.command, note);
+    if (!options.stores.imap->HasPasswordSource())
+        options.stores.imap->SetPasswordSource(CommandLinePasswordSource());
     std::shared_ptr<MailNamespace> space;
     try {
         space = OpenNamespace(options.stores);

@@ -74,9 +74,11 @@ void AddStoreOptions(QCommandLineParser& parser) {
         QStringLiteral("url")));
     parser.addOption(QCommandLineOption(
         PasswordCommandOption,
-        QStringLiteral("Runs <command> through the shell for the IMAP password: the first line "
-                       "it prints, e.g. --pass-cmd \"pass show mail/work\". Without it the "
-                       "desktop keyring (when remembered) or a dialog gives the password."),
+        QStringLiteral(
+            "Runs <command> through the shell for the IMAP password: the first line "
+            "it prints, e.g. --pass-cmd \"pass show mail/work\". Without it the "
+            "desktop keyring (when remembered) gives it, else the window's dialog, or for a "
+            "command a question on the terminal; under cron give --pass-cmd."),
         QStringLiteral("command")));
 }
 

@@ -1,51 +1,26 @@
 #include "ImapPassword.h"
 
 #include "DesktopSeams.h"
+#include "mailstore/imap/PasswordKeyring.h"
 #include "processing/ProgramTexts.h"
 
 #include <QCheckBox>
 #include <QDialog>
 #include <QDialogButtonBox>
-#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QVBoxLayout>
-#include <qt6keychain/keychain.h>
 
 namespace {
-
-const QString KeyringService = QStringLiteral("Quillmere IMAP");
-
-// QtKeychain answers through a signal; the start-up waits for it.
-void RunToEnd(QKeychain::Job& job) {
-    QEventLoop loop;
-    QObject::connect(&job, &QKeychain::Job::finished, &loop, &QEventLoop::quit);
-    job.start();
-    loop.exec();
-}
-
-QString RememberedPassword(const ImapAccount& account) {
-    QKeychain::ReadPasswordJob job(KeyringService);
-    job.setAutoDelete(false);
-    job.setKey(account.Name());
-    RunToEnd(job);
-    return job.error() == QKeychain::NoError ? job.textData() : QString();
-}
 
 // A keyring that cannot take the password costs the user only the next
 // prompt: they are told, and the password serves this session.
 void Remember(const ImapAccount& account, const QString& password) {
-    QKeychain::WritePasswordJob job(KeyringService);
-    job.setAutoDelete(false);
-    // Never a file in the clear where the desktop has no keyring.
-    job.setInsecureFallback(false);
-    job.setKey(account.Name());
-    job.setTextData(password);
-    RunToEnd(job);
-    if (job.error() != QKeychain::NoError)
+    const QString refusal = RememberPassword(account, password);
+    if (!refusal.isEmpty())
         MsgBox(QStringLiteral("The password for %1 could not be kept in the desktop keyring (%2). "
                               "It serves until Quillmere ends; next time it is asked for again.")
-                   .arg(account.Name(), job.errorString()));
+                   .arg(account.Name(), refusal));
 }
 
 QString AskForPassword(const ImapAccount& account) {

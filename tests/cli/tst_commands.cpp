@@ -1,3 +1,4 @@
+#include "DovecotFixture.h"
 #include "MaildirFixture.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
@@ -10,7 +11,10 @@
 #include <QTemporaryDir>
 #include <QtTest>
 #include <csignal>
+#include <poll.h>
+#include <pty.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 
 namespace {
 
@@ -48,6 +52,10 @@ QStringList PlannedNames(const QStringList& lines) {
     return names;
 }
 
+// No keyring answers: the test's accounts are never looked up in the
+// desktop's own.
+const QString NoKeyring = QStringLiteral("unix:path=/nonexistent/quillmere-test-bus");
+
 const QByteArray binary = [] {
     QByteArray bytes;
     for (int i = 0; i < 5000; ++i)
@@ -66,7 +74,8 @@ class tst_Commands : public QObject {
 
     QString Store() const { return m_mail->root() + "/Store"; }
 
-    // Runs the program as cron does: no display, standard error a pipe.
+    // Runs the program as cron does: no display, no terminal, standard error
+    // a pipe.
     // fileSizeLimit, when given, is the largest file the program may write.
     Outcome Run(QStringList arguments, rlim_t fileSizeLimit = RLIM_INFINITY) const {
         if (!arguments.contains("--maildir"))
@@ -77,8 +86,10 @@ class tst_Commands : public QObject {
             environment.remove(name);
         environment.insert("XDG_CACHE_HOME", m_cache.path());
         environment.remove("XDG_RUNTIME_DIR");
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", NoKeyring);
         process.setProcessEnvironment(environment);
         process.setChildProcessModifier([fileSizeLimit] {
+            ::setsid();
             // A write beyond the limit then fails with EFBIG instead of a signal.
             std::signal(SIGXFSZ, SIG_IGN);
             const rlimit limit{fileSizeLimit, fileSizeLimit};
@@ -269,6 +280,59 @@ private slots:
         QCOMPARE(outcome.exitStatus, 2);
         QCOMPARE(outcome.err, "quillmere delete: " + FolderBusyText("Store/Work") + "\n");
         QCOMPARE(Snapshot(m_mail->root()), before);
+    }
+
+    void anImapAccountWithoutPasswordCommandNeedsATerminal() {
+        DovecotFixture server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const Outcome outcome = Run({"folders", "--imap", server.url()});
+        QCOMPARE(outcome.exitStatus, 2);
+        QVERIFY2(outcome.err.contains("no terminal") && outcome.err.contains("--pass-cmd"),
+                 qPrintable(outcome.err));
+        QCOMPARE(outcome.out, QStringList());
+    }
+
+    // On a terminal the password is asked for and not shown as it is typed.
+    void anImapAccountAsksOnTheTerminalWithoutEcho() {
+        DovecotFixture server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        QByteArrayList arguments{QUILLMERE_PROGRAM, "folders", "--imap", server.url().toUtf8()};
+        QByteArrayList environment{"DBUS_SESSION_BUS_ADDRESS=" + NoKeyring.toUtf8(),
+                                   "XDG_CACHE_HOME=" + m_cache.path().toUtf8(),
+                                   "HOME=" + m_cache.path().toUtf8(), "PATH=/usr/bin:/bin"};
+        std::vector<char*> argv, envp;
+        for (QByteArray& argument : arguments)
+            argv.push_back(argument.data());
+        for (QByteArray& variable : environment)
+            envp.push_back(variable.data());
+        argv.push_back(nullptr);
+        envp.push_back(nullptr);
+        int terminal = -1;
+        const pid_t child = ::forkpty(&terminal, nullptr, nullptr, nullptr);
+        if (child == 0) {
+            ::execve(argv[0], argv.data(), envp.data());
+            ::_exit(127);
+        }
+        QVERIFY(child > 0);
+        QByteArray shown;
+        bool answered = false;
+        // The program's end closes the terminal; a hang ends the loop too.
+        for (pollfd ready{terminal, POLLIN, 0}; ::poll(&ready, 1, 60000) == 1;) {
+            char buffer[4096];
+            const ssize_t got = ::read(terminal, buffer, sizeof buffer);
+            if (got <= 0)
+                break;
+            shown.append(buffer, got);
+            if (!answered && shown.contains("Password for alice@127.0.0.1: "))
+                answered = ::write(terminal, "secret\n", 7) == 7;
+        }
+        ::close(terminal);
+        int status = -1;
+        ::waitpid(child, &status, 0);
+        QVERIFY2(answered, shown.constData());
+        QVERIFY2(WIFEXITED(status) && WEXITSTATUS(status) == 0, shown.constData());
+        QVERIFY2(shown.contains("alice@127.0.0.1/Inbox"), shown.constData());
+        QVERIFY2(!shown.contains("secret"), shown.constData());
     }
 
     void eachCommandHasItsHelp_data() {

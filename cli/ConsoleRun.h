@@ -35,6 +35,7 @@ public:
     void MessageDone(const RunCounts& counts) override;
     void AttachmentSaved(const QString& path, qint64 size) override;
     void AttachmentsRemoved(int count, qint64 bytes) override;
+    bool CountsBytes() const override { return true; }
 
     // Clears the progress line and prints what the run did; the exit status.
     int Finish();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QtGlobal>
+#include <functional>
 
 // One attachment of a message, as a mail client lists it. It stays bound to
 // the message it came from: Delete takes it out of that message, and the
@@ -14,8 +15,10 @@ public:
     // Decoded size in bytes.
     virtual qint64 Size() const = 0;
     // Writes the decoded content to a new file at path; fails rather than
-    // replace a file that exists.
-    virtual void SaveAsFile(const QString& path) = 0;
+    // replace a file that exists. progress is called after each piece
+    // written, so that a window stays painted through a big attachment.
+    // Once the file is written, Size costs nothing more.
+    virtual void SaveAsFile(const QString& path, const std::function<void()>& progress = {}) = 0;
     // Removes the attachment from its message: the message's count falls by
     // one and later attachments move down one place.
     virtual void Delete() = 0;

@@ -3,7 +3,7 @@
 #include "GObjectRef.h"
 
 #include <algorithm>
-#include <vector>
+#include <memory>
 
 namespace {
 
@@ -28,26 +28,27 @@ bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteS
     // A message of many small parts reads each of them: a buffer as big as the
     // part, not as the largest read, keeps that cost to the part's bytes.
     const gint64 length = g_mime_stream_length(source);
-    std::vector<char> buffer(
-        length < 0 ? ReadChunk
-                   : std::clamp(static_cast<size_t>(length) + 1, SmallestChunk, ReadChunk));
+    const size_t size = length < 0
+                            ? ReadChunk
+                            : std::clamp(static_cast<size_t>(length) + 1, SmallestChunk, ReadChunk);
+    // Every byte of it is read into before it is used: zeroing a megabyte per
+    // part cost more than decoding a small one.
+    const auto buffer = std::make_unique_for_overwrite<char[]>(size);
     for (;;) {
         // A bounded stream refuses reads at its end rather than return 0.
-        const ssize_t read = g_mime_stream_eos(source)
-                                 ? 0
-                                 : g_mime_stream_read(source, buffer.data(), buffer.size());
+        const ssize_t read =
+            g_mime_stream_eos(source) ? 0 : g_mime_stream_read(source, buffer.get(), size);
         if (read < 0)
             return false;
-        char* out = buffer.data();
+        char* out = buffer.get();
         size_t length = static_cast<size_t>(read);
         size_t prespace = 0;
         if (decoder) {
             if (read > 0)
-                g_mime_filter_filter(decoder.get(), buffer.data(), length, 0, &out, &length,
+                g_mime_filter_filter(decoder.get(), buffer.get(), length, 0, &out, &length,
                                      &prespace);
             else
-                g_mime_filter_complete(decoder.get(), buffer.data(), 0, 0, &out, &length,
-                                       &prespace);
+                g_mime_filter_complete(decoder.get(), buffer.get(), 0, 0, &out, &length, &prespace);
         }
         if (length > 0 && !sink(out, length))
             return false;

@@ -87,8 +87,19 @@ qint64 MimeAttachment::Size() const {
     return *m_size;
 }
 
-void MimeAttachment::SaveAsFile(const QString& path) {
-    DurableFile::Land(path, [this](const ByteSink& sink) { return WriteContent(sink); });
+void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>& progress) {
+    qint64 written = 0;
+    DurableFile::Land(path, [&](const ByteSink& sink) {
+        return WriteContent([&](const char* data, size_t length) {
+            if (!sink(data, length))
+                return false;
+            written += static_cast<qint64>(length);
+            if (progress)
+                progress();
+            return true;
+        });
+    });
+    m_size = written;
 }
 
 void MimeAttachment::Delete() {

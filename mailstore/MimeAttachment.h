@@ -19,7 +19,7 @@ public:
 
     QString FileName() const override { return m_fileName; }
     qint64 Size() const override;
-    void SaveAsFile(const QString& path) override;
+    void SaveAsFile(const QString& path, const std::function<void()>& progress = {}) override;
     void Delete() override;
 
 private:

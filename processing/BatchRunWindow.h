@@ -15,5 +15,8 @@ public:
     // main window has its count line and needs none of them.
     virtual void MessageDone(const RunCounts&) {}
     virtual void AttachmentSaved(const QString& /*path*/, qint64 /*size*/) {}
+    // bytes is the attachments' decoded size when CountsBytes; a deleted
+    // attachment is not read to learn it otherwise.
     virtual void AttachmentsRemoved(int /*count*/, qint64 /*bytes*/) {}
+    virtual bool CountsBytes() const { return false; }
 };

@@ -33,7 +33,6 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             break;
         const auto attachment = item.AttachmentAt(kept + 1);
         const QString fileName = attachment->FileName();
-        const qint64 size = attachment->Size();
         window.ShowAttachmentName(fileName);
 
         if (window.ProcessingMode() == 1) {
@@ -41,13 +40,13 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             const QString path = UnusedSavedFilePath(folderText, window.FolderToManageText(),
                                                      item.Subject(), fileName, PathExists, &copies);
             try {
-                attachment->SaveAsFile(path);
+                attachment->SaveAsFile(path, [&window] { window.Repaint(); });
             } catch (const MailStoreError& error) {
                 failures.Add(error.description());
                 ++kept;
                 continue;
             }
-            window.AttachmentSaved(path, size);
+            window.AttachmentSaved(path, attachment->Size());
             if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName,
                                    folderText))
                 return MessageEnd::StopRun;
@@ -60,7 +59,10 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             continue;
         }
         ++removed.count;
-        removed.bytes += size;
+        // A saved attachment knows its size; a deleted one would be read
+        // whole to learn it, for a window that may show no sizes.
+        if (window.CountsBytes())
+            removed.bytes += attachment->Size();
         window.Repaint();
         if (!window.ProcessingActive())
             break;

@@ -31,14 +31,16 @@ public:
     explicit MainWindowRun(frmMain& window) : m_window(window) {}
 
     void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
-    // The paint gate would leave the previous message's texts standing
-    // through a long save (a 300 MB attachment); these two lines are painted
-    // at once, before the work they name.
+    // These two lines are painted with the next frame of the paint gate,
+    // which comes at once when the last is a frame ago, and which the run
+    // also asks for while it writes a big attachment: the user sees what is
+    // under work within a frame, and a folder of small messages is not
+    // painted once per message.
     void ShowSubject(const QString& subject) override {
-        ShowNow(m_window.txteMailMessageSubject, subject);
+        Show(m_window.txteMailMessageSubject, subject);
     }
     void ShowAttachmentName(const QString& fileName) override {
-        ShowNow(m_window.txtAttachmentFilename, fileName);
+        Show(m_window.txtAttachmentFilename, fileName);
     }
     void Repaint() override { m_gate.Pace(); }
     void LetEventsRun() override { m_gate.Pace(); }
@@ -57,11 +59,11 @@ public:
     void Tell(const QString& text) override { MsgBox(text); }
 
 private:
-    static void ShowNow(QLineEdit* line, const QString& text) {
+    void Show(QLineEdit* line, const QString& text) {
         if (line->text() == text)
             return;
         line->setText(text);
-        line->repaint();
+        m_gate.Pace();
     }
 
     frmMain& m_window;

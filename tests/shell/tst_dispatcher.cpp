@@ -1,10 +1,12 @@
 #include "AsNobody.h"
 #include "MaildirFixture.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
 #include "processing/FolderLock.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
+#include "shell/PaintGate.h"
 #include "shell/Settings.h"
 #include "shell/frmEmailDetails.h"
 #include "shell/frmMain.h"
@@ -23,6 +25,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtTest>
+#include <thread>
 
 namespace {
 
@@ -44,6 +47,26 @@ QString NotFound(const QString& path) {
 QString SaveQuestion(const QString& folder) {
     return "Are you sure you want to save all attachments in the file folder ... " + folder + " ?";
 }
+
+// Calls seen each time watched receives an event of the given type.
+class EventSpy : public QObject {
+public:
+    EventSpy(QObject* watched, QEvent::Type type, std::function<void()> seen)
+        : m_type(type), m_seen(std::move(seen)) {
+        watched->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == m_type)
+            m_seen();
+        return false;
+    }
+
+private:
+    QEvent::Type m_type;
+    std::function<void()> m_seen;
+};
 
 } // namespace
 
@@ -302,6 +325,38 @@ private slots:
         QCOMPARE(m_shown, shown);
         QCOMPARE(AttachmentsLeft(), 2);
         QVERIFY(!m_window->fmeStatus->isEnabled());
+    }
+
+    // The window is painted at the display's pace, not per message, but a
+    // big attachment's name is on the screen while it is being saved, even
+    // when the small one before it was shown less than a frame earlier.
+    void aBigAttachmentIsNamedWhileItIsSaved() {
+        m_mail->addMessage(
+            "Store/Work", MessageText("Third", "three",
+                                      {{"small.txt", "s"}, {"big.bin", QByteArray(4 << 20, 'b')}}));
+        QStringList painted;
+        EventSpy spy(m_window->txtAttachmentFilename, QEvent::Paint,
+                     [&] { painted << m_window->txtAttachmentFilename->text(); });
+        int bigPieces = 0;
+        bool namedDuringSave = false;
+        CommitSteps::SetHook([&](CommitSteps::Step step, const QString& path) {
+            if (step != CommitSteps::Step::Write || !path.endsWith("big.bin"))
+                return;
+            // A slow disk: the first piece takes longer than a frame.
+            if (++bigPieces == 1)
+                std::this_thread::sleep_for(PaintGate::Frame + std::chrono::milliseconds(20));
+            else
+                namedDuringSave = namedDuringSave || painted.contains("big.bin");
+        });
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(m_saved->path());
+        m_window->optActions[1]->setChecked(true);
+        m_window->cmdActivate->click();
+        CommitSteps::SetHook({});
+
+        QCOMPARE(AttachmentsLeft(), 0);
+        QVERIFY(bigPieces > 2);
+        QVERIFY(namedDuringSave);
     }
 
     void askingOpensTheProcessorWindowWithoutAQuestion() {

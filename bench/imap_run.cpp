@@ -3,7 +3,8 @@
 // lists a folder of `listed` messages (default 10000) in one round trip, and
 // runs save-all over a folder of `messages` messages (default 500) whose
 // attachments decode to `megabytes` (default 200), once on a Maildir and once
-// on IMAP. The floor of each is copying the same message files durably.
+// on IMAP, direct and waiting for the server as the window does. The floor
+// of each is copying the same message files durably.
 #include "DovecotFixture.h"
 #include "FloorCopy.h"
 #include "MixedMaildir.h"
@@ -16,6 +17,7 @@
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
 #include "processing/ProcessAllAttachments.h"
+#include "shell/WindowServerWait.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -88,6 +90,18 @@ double SaveAll(const std::shared_ptr<MailFolder>& folder, const QString& saveFol
     return seconds;
 }
 
+// A session on a server loaded with the folder, which it has indexed
+// already, as a user's server has.
+std::shared_ptr<ImapSession> SessionOnFreshServer(DovecotFixture& server, const QString& folder,
+                                                  std::shared_ptr<ServerWait> wait) {
+    StartWith(server, folder);
+    uint32_t uidValidity = 0;
+    Session(server)->ListMessages("INBOX", uidValidity);
+    const auto session = Session(server);
+    session->SetServerWait(std::move(wait));
+    return session;
+}
+
 void SaveAllBoth(const QString& scratch, int messages, qint64 megabytes) {
     const QString folder = scratch + QStringLiteral("/run");
     const auto contents = WriteMixedMaildir(folder, messages, megabytes * 1024 * 1024);
@@ -103,21 +117,29 @@ void SaveAllBoth(const QString& scratch, int messages, qint64 megabytes) {
                 scratch + QStringLiteral("/saved-maildir"));
 
     DovecotFixture server;
-    StartWith(server, folder);
-    uint32_t uidValidity = 0;
-    Session(server)->ListMessages("INBOX", uidValidity);
-    const auto session = Session(server);
+    const auto session = SessionOnFreshServer(server, folder, nullptr);
     const double onImap = SaveAll(
         OpenImapTree(session, QStringLiteral("Bench"))->Folders()->Item(QStringLiteral("Inbox")),
         scratch + QStringLiteral("/saved-imap"));
+    // The same again with each request on a worker thread, as the window
+    // waits for the server.
+    DovecotFixture windowServer;
+    const auto windowSession = SessionOnFreshServer(
+        windowServer, folder, std::make_shared<WindowServerWait>([] { return false; }));
+    const double onImapWindow = SaveAll(OpenImapTree(windowSession, QStringLiteral("Bench"))
+                                            ->Folders()
+                                            ->Item(QStringLiteral("Inbox")),
+                                        scratch + QStringLiteral("/saved-imap-window"));
 
     std::printf("save-all of %d messages, %d attachments, %.0f MB decoded: Maildir %.3f s "
-                "(ratio %.2f), IMAP %.3f s (ratio %.2f, %lld commands, %lld bytes received); "
-                "floor (copying the files) %.3f s\n",
+                "(ratio %.2f), IMAP %.3f s (ratio %.2f, %lld commands, %lld bytes received), "
+                "IMAP waiting as the window does %.3f s (ratio %.2f); floor (copying the files) "
+                "%.3f s\n",
                 contents->messages, contents->attachments,
                 static_cast<double>(contents->decodedBytes) / 1e6, onMaildir, onMaildir / floor,
                 onImap, onImap / floor, static_cast<long long>(session->CommandsSent()),
-                static_cast<long long>(session->BytesReceived()), floor);
+                static_cast<long long>(session->BytesReceived()), onImapWindow,
+                onImapWindow / floor, floor);
 }
 
 } // namespace

@@ -104,7 +104,6 @@ void Land(const QString& path, const std::function<bool(const ByteSink& sink)>& 
                              : QStringLiteral("The file %1 could not be written completely: %2"),
              path, error);
     }
-    SyncDirectory(folder);
 }
 
 bool MoveNoReplace(const QString& from, const QString& to) {
@@ -123,6 +122,11 @@ bool MoveNoReplace(const QString& from, const QString& to) {
     Reached(Step::Unlink, from);
     ::unlink(source.constData());
     return true;
+}
+
+bool LinkNoReplace(const QString& from, const QString& to) {
+    Reached(Step::Link, to);
+    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
 void SyncDirectory(const QString& path) {

@@ -8,6 +8,7 @@
 #include "PartFileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QMimeDatabase>
 #include <cerrno>
 #include <cstring>
@@ -100,6 +101,7 @@ void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>
         });
     });
     m_size = written;
+    m_message->NoteSavedInto(QFileInfo(path).absolutePath());
 }
 
 void MimeAttachment::Delete() {

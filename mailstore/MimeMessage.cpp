@@ -1,5 +1,6 @@
 #include "MimeMessage.h"
 
+#include "DurableFile.h"
 #include "EncodedWords.h"
 #include "GMimeLibrary.h"
 #include "HeaderText.h"
@@ -276,11 +277,18 @@ void MimeMessage::ApplyRemovals() {
     m_pending.clear();
 }
 
+void MimeMessage::NoteSavedInto(const QString& folder) {
+    if (!m_savedInto.contains(folder))
+        m_savedInto << folder;
+}
+
 std::shared_ptr<MimeMessage> MimeMessage::WriteVerified(int fd, const QString& path) {
     if (!Ambiguity().isEmpty())
         throw MailStoreError(QStringLiteral("The structure of the message %1 is ambiguous: %2.")
                                  .arg(m_path, Ambiguity()),
                              MailStoreError::Kind::StructureAmbiguous);
+    for (const QString& folder : std::as_const(m_savedInto))
+        DurableFile::SyncDirectory(folder);
     ApplyRemovals();
     const QByteArrayList expected = Outline();
     if (m_onlyCuts) {

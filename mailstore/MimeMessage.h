@@ -64,8 +64,14 @@ public:
     // header and kept part the same, or it is refused. Returns the new file
     // as read back. Throws MailStoreError: StructureAmbiguous before anything
     // is written, NotChangedSafely when no form passes the check, Failed on
-    // a write error.
+    // a write error. The folders that attachments of this message were saved
+    // into are synced first, so that every saved file is on disk under its
+    // name before anything of the change is.
     std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path);
+    // An attachment of this message was saved into folder; its name reaches
+    // the disk with the folder's sync before the message is changed, one
+    // sync for all the attachments saved there.
+    void NoteSavedInto(const QString& folder);
     // The file was renamed; its contents are still read through the same
     // open file.
     void Moved(const QString& path) { m_path = path; }
@@ -102,4 +108,5 @@ private:
     // file order once the removals are applied.
     std::vector<ByteRange> m_cuts;
     bool m_onlyCuts = true;
+    QStringList m_savedInto;
 };

@@ -4,23 +4,37 @@
 #include "mailstore/DurableFile.h"
 #include "mailstore/MailStoreError.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <cerrno>
-#include <cstring>
-#include <fcntl.h>
+#include <QSet>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
-const QString RecordSuffix = QStringLiteral(".quillmere-journal");
 const QString TmpSuffix = QStringLiteral(".quillmere");
+// Of the hash of the replaced message's base name, as the replacement's name
+// carries it: any base name fits in a file name this way.
+constexpr int HashLength = 32;
 
-// Names may hold any byte but "/" and NUL.
-constexpr char Separator = '\0';
+QString BaseHash(const QString& fileName) {
+    return QString::fromLatin1(
+        QCryptographicHash::hash(QFile::encodeName(MaildirNames::Base(fileName)),
+                                 QCryptographicHash::Sha256)
+            .toHex()
+            .left(HashLength));
+}
 
-QString Relative(const QString& folder, const QString& path) {
-    return QDir(folder).relativeFilePath(path);
+// The hash a replacement's name carries; empty for any other file.
+QString ReplacedHash(const QString& tmpName) {
+    const QString hash = tmpName.chopped(TmpSuffix.size()).section('.', -1);
+    return hash.size() == HashLength ? hash : QString();
+}
+
+bool LinkedElsewhere(const QString& path) {
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1;
 }
 
 } // namespace
@@ -31,62 +45,39 @@ QString TmpName(const QString& uniqueName) {
     return uniqueName + TmpSuffix;
 }
 
-QString Record(const QString& folder, const QString& oldPath, const QString& newPath) {
-    const QString record =
-        folder + QStringLiteral("/tmp/") + MaildirNames::UniqueName(QString()) + RecordSuffix;
-    const QByteArray text = QFile::encodeName(Relative(folder, oldPath)) + Separator +
-                            QFile::encodeName(Relative(folder, newPath)) + Separator;
-    const int fd = ::open(QFile::encodeName(record).constData(),
-                          O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-    bool stored =
-        fd >= 0 && DurableFile::WriteAll(fd, text.constData(), text.size()) && ::fsync(fd) == 0;
-    const int error = errno;
-    if (fd >= 0 && ::close(fd) != 0)
-        stored = false;
-    if (!stored) {
-        ::unlink(QFile::encodeName(record).constData());
-        throw MailStoreError(QStringLiteral("The replacement of %1 cannot be recorded: %2")
-                                 .arg(oldPath, QString::fromLocal8Bit(std::strerror(error))));
-    }
-    DurableFile::SyncDirectory(folder + QStringLiteral("/tmp"));
-    return record;
-}
-
-void Finish(const QString& record) {
-    DurableFile::Remove(record);
+QString ReplacementName(const QString& oldPath) {
+    const QString oldName = oldPath.section('/', -1);
+    return TmpName(MaildirNames::UniqueName(oldName) + '.' + BaseHash(oldName));
 }
 
 void Recover(const QString& folder) {
     const QDir tmp(folder + QStringLiteral("/tmp"));
     const QStringList own =
-        tmp.entryList({QLatin1Char('*') + RecordSuffix, QLatin1Char('*') + TmpSuffix},
-                      QDir::Files | QDir::Hidden | QDir::System);
+        tmp.entryList({QLatin1Char('*') + TmpSuffix}, QDir::Files | QDir::Hidden | QDir::System);
+    QSet<QString> replaced;
     for (const QString& name : own) {
-        if (!name.endsWith(RecordSuffix))
-            continue;
-        QFile record(tmp.filePath(name));
-        if (!record.open(QIODevice::ReadOnly))
-            continue;
-        const QList<QByteArray> names = record.readAll().split(Separator);
-        record.close();
-        if (names.size() >= 2 && !names[1].isEmpty() &&
-            QFile::exists(folder + '/' + QFile::decodeName(names[1]))) {
-            const QString oldName = QFile::decodeName(names[0]).section('/', -1);
-            const QString base = MaildirNames::Base(oldName);
+        const QString hash = ReplacedHash(name);
+        if (!hash.isEmpty() && LinkedElsewhere(tmp.filePath(name)))
+            replaced.insert(hash);
+    }
+    if (!replaced.isEmpty()) {
+        try {
             for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
                 const QDir dir(folder + '/' + sub);
                 for (const QString& candidate : dir.entryList(QDir::Files | QDir::System)) {
-                    if (MaildirNames::Base(candidate) == base)
+                    if (replaced.contains(BaseHash(candidate)))
                         ::unlink(QFile::encodeName(dir.filePath(candidate)).constData());
                 }
+                DurableFile::SyncDirectory(dir.path());
             }
+        } catch (const MailStoreError&) {
+            // The records stay until the old files' removal is on disk; the
+            // next listing tries again.
+            return;
         }
-        ::unlink(QFile::encodeName(record.fileName()).constData());
     }
-    for (const QString& name : own) {
-        if (name.endsWith(TmpSuffix))
-            ::unlink(QFile::encodeName(tmp.filePath(name)).constData());
-    }
+    for (const QString& name : own)
+        ::unlink(QFile::encodeName(tmp.filePath(name)).constData());
 }
 
 } // namespace MaildirJournal

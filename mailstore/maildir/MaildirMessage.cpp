@@ -122,8 +122,7 @@ std::shared_ptr<Attachment> MaildirMessage::AttachmentAt(int index) {
 QString MaildirMessage::WriteToTmp(const QString& folder,
                                    std::shared_ptr<MimeMessage>& readBack) const {
     const QString tmpPath =
-        folder + QStringLiteral("/tmp/") +
-        MaildirJournal::TmpName(MaildirNames::UniqueName(QFileInfo(m_path).fileName()));
+        folder + QStringLiteral("/tmp/") + MaildirJournal::ReplacementName(m_path);
     const QByteArray tmpName = QFile::encodeName(tmpPath);
     Reached(Step::Create, tmpPath);
     const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -149,6 +148,14 @@ QString MaildirMessage::WriteToTmp(const QString& folder,
         ::unlink(tmpName.constData());
         throw MailStoreError(
             QStringLiteral("The file %1 could not be stored: %2").arg(tmpPath, SystemError(error)));
+    }
+    // Its name is the record of the replacement: on disk before the new name
+    // in cur/ can be.
+    try {
+        DurableFile::SyncDirectory(folder + QStringLiteral("/tmp"));
+    } catch (...) {
+        ::unlink(tmpName.constData());
+        throw;
     }
     return tmpPath;
 }
@@ -196,8 +203,9 @@ void MaildirMessage::Save() {
     m_message = readBack;
 }
 
-// Names the new file in cur/ with the old one's flags, never over another
-// file, and removes the old one, with the replacement recorded in between.
+// Links the new file into cur/ with the old one's flags, never over another
+// file, and removes the old one; the new file's name in tmp/ records the
+// replacement until the old file's removal is on disk.
 QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
                                const QString& oldPath) {
     const QString flags = MaildirNames::Flags(QFileInfo(oldPath).fileName());
@@ -205,10 +213,8 @@ QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
         const QString newPath = folder + QStringLiteral("/cur/") +
                                 MaildirNames::UniqueName(QFileInfo(oldPath).fileName()) +
                                 QStringLiteral(":2,") + flags;
-        const QString record = MaildirJournal::Record(folder, oldPath, newPath);
-        if (!DurableFile::MoveNoReplace(tmpPath, newPath)) {
+        if (!DurableFile::LinkNoReplace(tmpPath, newPath)) {
             const int error = errno;
-            MaildirJournal::Finish(record);
             // Another file took the name meanwhile: take another one.
             if (error == EEXIST && attempt < 10)
                 continue;
@@ -218,7 +224,9 @@ QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
         }
         DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
         const QString stored = RemoveOld(folder, oldPath, newPath);
-        MaildirJournal::Finish(record);
+        // Left behind, the record does no harm: the next listing removes it.
+        Reached(Step::Unlink, tmpPath);
+        ::unlink(QFile::encodeName(tmpPath).constData());
         if (stored.isEmpty())
             throw ChangedMeanwhile(m_path);
         return stored;

@@ -40,6 +40,8 @@ private slots:
     void aMailClientActsBeforeTheCommit_data();
     void aMailClientActsBeforeTheCommit();
     void namesAreNeverReplaced();
+    void aReplacementCutShortIsFinished_data();
+    void aReplacementCutShortIsFinished();
 };
 
 void tst_SafeRewrite::removeOneAttachment_data() {
@@ -226,8 +228,9 @@ void tst_SafeRewrite::namesAreNeverReplaced() {
     bool messageNameTaken = false;
     CommitSteps::SetHook([&](CommitSteps::Step step, const QString& path) {
         QFile taken(path);
-        const bool firstMessageName =
-            step == CommitSteps::Step::Rename && path.contains("/cur/") && !messageNameTaken;
+        const bool namesInCur =
+            step == CommitSteps::Step::Rename || step == CommitSteps::Step::Link;
+        const bool firstMessageName = namesInCur && path.contains("/cur/") && !messageNameTaken;
         if ((step == CommitSteps::Step::Link && path == target) || firstMessageName) {
             messageNameTaken = messageNameTaken || firstMessageName;
             QVERIFY(taken.open(QIODevice::WriteOnly));
@@ -245,6 +248,46 @@ void tst_SafeRewrite::namesAreNeverReplaced() {
     for (const QString& name : cur)
         taken += ReadFile(fixture.root() + "/cur/" + name) == "someone else's";
     QCOMPARE(taken, 1);
+}
+
+void tst_SafeRewrite::aReplacementCutShortIsFinished_data() {
+    QTest::addColumn<QString>("newFlags");
+    QTest::newRow("as the run left it") << "";
+    QTest::newRow("flagged by a mail client since") << "RS";
+}
+
+// A run that stops once the new file is in cur/, before the old one is
+// removed, leaves both; the next listing removes the old one, also when a
+// mail client has given the new one other flags meanwhile.
+void tst_SafeRewrite::aReplacementCutShortIsFinished() {
+    QFETCH(QString, newFlags);
+    struct Stopped {};
+    MaildirFixture fixture;
+    const QString oldPath = fixture.addMessage(
+        QString(), MessageText(QStringLiteral("s"), "body", {{"a.pdf", "%PDF"}, {"k.txt", "k"}}));
+    const QDir cur(fixture.root() + "/cur");
+    {
+        const auto item =
+            OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+        item->AttachmentAt(1)->Delete();
+        CommitSteps::SetHook([&](CommitSteps::Step step, const QString& path) {
+            if (step == CommitSteps::Step::Unlink && path == oldPath)
+                throw Stopped();
+        });
+        QVERIFY_THROWS_EXCEPTION(Stopped, item->Save());
+        CommitSteps::SetHook({});
+    }
+    QStringList names = cur.entryList(QDir::Files);
+    QCOMPARE(names.size(), 2);
+    names.removeOne(QFileInfo(oldPath).fileName());
+    QVERIFY(QFile::rename(cur.filePath(names[0]),
+                          cur.filePath(names[0].section(':', 0, 0) + ":2," + newFlags)));
+
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QCOMPARE(items->Count(), 1);
+    QCOMPARE(items->Item(1)->AttachmentCount(), 1);
+    QCOMPARE(items->Item(1)->AttachmentAt(1)->FileName(), QStringLiteral("k.txt"));
+    QVERIFY(QDir(fixture.root() + "/tmp").isEmpty());
 }
 
 QTEST_MAIN(tst_SafeRewrite)

@@ -73,8 +73,5 @@ QString AskOnTerminal(const ImapAccount& account) {
 } // namespace
 
 PasswordSource CommandLinePasswordSource() {
-    return [](const ImapAccount& account) {
-        const QString remembered = RememberedPassword(account);
-        return remembered.isEmpty() ? AskOnTerminal(account) : remembered;
-    };
+    return RememberedElse(&AskOnTerminal);
 }

@@ -51,8 +51,5 @@ QString AskForPassword(const ImapAccount& account) {
 } // namespace
 
 PasswordSource DesktopPasswordSource() {
-    return [](const ImapAccount& account) {
-        const QString remembered = RememberedPassword(account);
-        return remembered.isEmpty() ? AskForPassword(account) : remembered;
-    };
+    return RememberedElse(&AskForPassword);
 }

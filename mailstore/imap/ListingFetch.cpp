@@ -57,6 +57,15 @@ template <typename Visit> void ForEachItem(const mailimap_msg_att* answer, Visit
         visit(static_cast<mailimap_msg_att_item*>(clist_content(at)));
 }
 
+// The fields of an answer other than its flags.
+template <typename Visit> void ForEachStaticField(clistiter* answer, Visit visit) {
+    ForEachItem(static_cast<mailimap_msg_att*>(clist_content(answer)),
+                [&](const mailimap_msg_att_item* item) {
+                    if (item->att_type == MAILIMAP_MSG_ATT_ITEM_STATIC)
+                        visit(item->att_data.att_static);
+                });
+}
+
 } // namespace
 
 QDateTime InternalDate::ToDateTime() const {
@@ -100,19 +109,14 @@ std::optional<QByteArrayView> FetchedBody(clist* fetchResult, uint32_t uid) {
          at = clist_next(at)) {
         uint32_t answeredUid = 0;
         std::optional<QByteArrayView> body;
-        ForEachItem(static_cast<mailimap_msg_att*>(clist_content(at)),
-                    [&](const mailimap_msg_att_item* item) {
-                        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
-                            return;
-                        const mailimap_msg_att_static* field = item->att_data.att_static;
-                        if (field->att_type == MAILIMAP_MSG_ATT_UID)
-                            answeredUid = field->att_data.att_uid;
-                        else if (field->att_type == MAILIMAP_MSG_ATT_BODY_SECTION)
-                            body =
-                                QByteArrayView(field->att_data.att_body_section->sec_body_part,
-                                               static_cast<qsizetype>(
-                                                   field->att_data.att_body_section->sec_length));
-                    });
+        ForEachStaticField(at, [&](const mailimap_msg_att_static* field) {
+            if (field->att_type == MAILIMAP_MSG_ATT_UID)
+                answeredUid = field->att_data.att_uid;
+            else if (field->att_type == MAILIMAP_MSG_ATT_BODY_SECTION)
+                body = QByteArrayView(
+                    field->att_data.att_body_section->sec_body_part,
+                    static_cast<qsizetype>(field->att_data.att_body_section->sec_length));
+        });
         if (answeredUid == uid && body)
             return body;
     }
@@ -124,16 +128,12 @@ std::vector<std::pair<uint32_t, uint32_t>> FetchedSizes(clist* fetchResult) {
     for (clistiter* at = fetchResult ? clist_begin(fetchResult) : nullptr; at;
          at = clist_next(at)) {
         std::pair<uint32_t, uint32_t> answer{0, 0};
-        ForEachItem(static_cast<mailimap_msg_att*>(clist_content(at)),
-                    [&](const mailimap_msg_att_item* item) {
-                        if (item->att_type != MAILIMAP_MSG_ATT_ITEM_STATIC)
-                            return;
-                        const mailimap_msg_att_static* field = item->att_data.att_static;
-                        if (field->att_type == MAILIMAP_MSG_ATT_UID)
-                            answer.first = field->att_data.att_uid;
-                        else if (field->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
-                            answer.second = field->att_data.att_rfc822_size;
-                    });
+        ForEachStaticField(at, [&](const mailimap_msg_att_static* field) {
+            if (field->att_type == MAILIMAP_MSG_ATT_UID)
+                answer.first = field->att_data.att_uid;
+            else if (field->att_type == MAILIMAP_MSG_ATT_RFC822_SIZE)
+                answer.second = field->att_data.att_rfc822_size;
+        });
         sizes.push_back(answer);
     }
     return sizes;

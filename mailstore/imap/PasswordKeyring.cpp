@@ -35,3 +35,10 @@ QString RememberPassword(const ImapAccount& account, const QString& password) {
     RunToEnd(job);
     return job.error() == QKeychain::NoError ? QString() : job.errorString();
 }
+
+PasswordSource RememberedElse(PasswordSource ask) {
+    return [ask = std::move(ask)](const ImapAccount& account) {
+        const QString remembered = RememberedPassword(account);
+        return remembered.isEmpty() ? ask(account) : remembered;
+    };
+}

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ImapAccount.h"
+#include "ImapSession.h"
 
 #include <QString>
 
@@ -12,3 +12,5 @@ QString RememberedPassword(const ImapAccount& account);
 // Keeps the password in the keyring, never in a file in the clear. Returns
 // why the keyring would not take it, or nothing.
 QString RememberPassword(const ImapAccount& account, const QString& password);
+// A password source that takes the remembered password, else asks.
+PasswordSource RememberedElse(PasswordSource ask);

@@ -124,11 +124,6 @@ bool MoveNoReplace(const QString& from, const QString& to) {
     return true;
 }
 
-bool LinkNoReplace(const QString& from, const QString& to) {
-    Reached(Step::Link, to);
-    return ::link(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-}
-
 void SyncDirectory(const QString& path) {
     Reached(Step::SyncDirectory, path);
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);

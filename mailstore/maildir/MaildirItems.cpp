@@ -25,8 +25,6 @@ MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
     : m_folderPath(folderPath) {
     if (folderPath.isEmpty())
         return;
-    if (recovery == Recovery::Finish)
-        MaildirJournal::Recover(folderPath);
     for (const char* sub : {"new", "cur"}) {
         const QByteArray prefix = QByteArray(sub) + '/';
         // The iterator reads names (and their types) from the directory itself,
@@ -35,6 +33,13 @@ MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
         while (names.hasNext())
             m_files.append(prefix + QFile::encodeName(names.nextFileInfo().fileName()));
     }
+    // A message that a crash left beside its replacement is listed once, as
+    // the replacement, also by a listing that changes nothing.
+    const QList<QByteArray> superseded = MaildirJournal::Superseded(m_files);
+    if (recovery == Recovery::Finish)
+        MaildirJournal::Recover(folderPath, superseded);
+    for (const QByteArray& file : superseded)
+        m_files.removeOne(file);
     std::sort(m_files.begin(), m_files.end(), ByFileName);
 }
 

@@ -1,40 +1,48 @@
 #include "MaildirJournal.h"
 
 #include "MaildirNames.h"
-#include "mailstore/DurableFile.h"
-#include "mailstore/MailStoreError.h"
 
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QSet>
-#include <sys/stat.h>
+#include <algorithm>
 #include <unistd.h>
 
 namespace {
 
 const QString TmpSuffix = QStringLiteral(".quillmere");
-// Of the hash of the replaced message's base name, as the replacement's name
-// carries it: any base name fits in a file name this way.
-constexpr int HashLength = 32;
+// The mark is "X" and this many hex digits of the hash of the replaced
+// file's base name: any base name fits in a file name this way.
+constexpr qsizetype HashLength = 32;
+constexpr char MarkLetter = 'X';
 
-QString BaseHash(const QString& fileName) {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(QFile::encodeName(MaildirNames::Base(fileName)),
-                                 QCryptographicHash::Sha256)
-            .toHex()
-            .left(HashLength));
+QByteArray BaseOf(const QByteArray& entry) {
+    const QByteArray name = entry.mid(entry.lastIndexOf('/') + 1);
+    const qsizetype info = name.indexOf(':');
+    return info < 0 ? name : name.left(info);
 }
 
-// The hash a replacement's name carries; empty for any other file.
-QString ReplacedHash(const QString& tmpName) {
-    const QString hash = tmpName.chopped(TmpSuffix.size()).section('.', -1);
-    return hash.size() == HashLength ? hash : QString();
+QByteArray BaseHash(const QByteArray& base) {
+    return QCryptographicHash::hash(base, QCryptographicHash::Sha256).toHex().left(HashLength);
 }
 
-bool LinkedElsewhere(const QString& path) {
-    struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && info.st_nlink > 1;
+bool IsHex(QByteArrayView text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
+// The mark at the end of the unique part (the second dot-separated field of
+// the base name); empty when there is none.
+QByteArray MarkOf(const QByteArray& base) {
+    const qsizetype first = base.indexOf('.');
+    const qsizetype second = first < 0 ? -1 : base.indexOf('.', first + 1);
+    if (second < 0 || second - first - 1 < HashLength + 1)
+        return {};
+    const qsizetype at = second - HashLength;
+    if (base[at - 1] != MarkLetter || !IsHex(QByteArrayView(base).sliced(at, HashLength)))
+        return {};
+    return base.mid(at, HashLength);
 }
 
 } // namespace
@@ -45,38 +53,35 @@ QString TmpName(const QString& uniqueName) {
     return uniqueName + TmpSuffix;
 }
 
-QString ReplacementName(const QString& oldPath) {
-    const QString oldName = oldPath.section('/', -1);
-    return TmpName(MaildirNames::UniqueName(oldName) + '.' + BaseHash(oldName));
+QString ReplacementName(const QString& oldName) {
+    const QByteArray hash = BaseHash(BaseOf(QFile::encodeName(oldName)));
+    return MaildirNames::UniqueName(oldName, QLatin1Char(MarkLetter) + QString::fromLatin1(hash));
 }
 
-void Recover(const QString& folder) {
+QList<QByteArray> Superseded(const QList<QByteArray>& files) {
+    QSet<QByteArray> replaced;
+    for (const QByteArray& file : files) {
+        const QByteArray mark = MarkOf(BaseOf(file));
+        if (!mark.isEmpty())
+            replaced.insert(mark);
+    }
+    QList<QByteArray> superseded;
+    if (replaced.isEmpty())
+        return superseded;
+    for (const QByteArray& file : files) {
+        if (replaced.contains(BaseHash(BaseOf(file))))
+            superseded << file;
+    }
+    return superseded;
+}
+
+void Recover(const QString& folder, const QList<QByteArray>& superseded) {
+    // A removal lost again is found again by the next listing.
+    for (const QByteArray& file : superseded)
+        ::unlink(QFile::encodeName(folder + '/').append(file).constData());
     const QDir tmp(folder + QStringLiteral("/tmp"));
-    const QStringList own =
-        tmp.entryList({QLatin1Char('*') + TmpSuffix}, QDir::Files | QDir::Hidden | QDir::System);
-    QSet<QString> replaced;
-    for (const QString& name : own) {
-        const QString hash = ReplacedHash(name);
-        if (!hash.isEmpty() && LinkedElsewhere(tmp.filePath(name)))
-            replaced.insert(hash);
-    }
-    if (!replaced.isEmpty()) {
-        try {
-            for (const QString& sub : {QStringLiteral("cur"), QStringLiteral("new")}) {
-                const QDir dir(folder + '/' + sub);
-                for (const QString& candidate : dir.entryList(QDir::Files | QDir::System)) {
-                    if (replaced.contains(BaseHash(candidate)))
-                        ::unlink(QFile::encodeName(dir.filePath(candidate)).constData());
-                }
-                DurableFile::SyncDirectory(dir.path());
-            }
-        } catch (const MailStoreError&) {
-            // The records stay until the old files' removal is on disk; the
-            // next listing tries again.
-            return;
-        }
-    }
-    for (const QString& name : own)
+    for (const QString& name :
+         tmp.entryList({QLatin1Char('*') + TmpSuffix}, QDir::Files | QDir::Hidden | QDir::System))
         ::unlink(QFile::encodeName(tmp.filePath(name)).constData());
 }
 

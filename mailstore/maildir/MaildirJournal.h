@@ -1,23 +1,27 @@
 #pragma once
 
+#include <QByteArray>
+#include <QList>
 #include <QString>
 
-// The replacements under way in one Maildir folder. The new file of a
-// message is written in tmp/ under a name that records which message it
-// replaces, and is then linked into cur/ beside it: until the old file is
-// removed, the file in tmp/ has a second link. A crash between the link and
-// the old file's removal leaves it so, and the next listing of the folder
-// finishes the replacement, so the folder holds each message once whatever
-// stopped the program. The record costs no file and no sync of its own: it
-// reaches the disk with the new file's.
+// How a replaced message leaves a Maildir folder. The new file's name carries
+// a mark of the old file's base name, and the new file is on disk in cur/
+// before the old one is removed. A crash, or a power failure that loses the
+// removal, leaves both; a listing finds the old file by the mark and removes
+// it, so the folder holds each message once whatever stopped the program,
+// and the replacement costs no record of its own: one sync of cur/ makes it
+// durable.
 namespace MaildirJournal {
 
-// The name in tmp/ of a new file that replaces the message file oldPath.
-QString ReplacementName(const QString& oldPath);
-// Finishes what a crash left: where a replacement's new file is linked in
-// place, the old one (under any flags a mail client gave it since) is
-// removed; then every file the program left in tmp/ goes.
-void Recover(const QString& folder);
+// A new unique name, without the info part, for the file that replaces the
+// message file oldName.
+QString ReplacementName(const QString& oldName);
+// Of a folder's message files ("cur/<name>" or "new/<name>"), those whose
+// replacement is among them too.
+QList<QByteArray> Superseded(const QList<QByteArray>& files);
+// Removes what a crash left in the folder: the superseded message files
+// (from Superseded) and every file the program left in tmp/.
+void Recover(const QString& folder, const QList<QByteArray>& superseded);
 // The program's own name for a file it writes in tmp/.
 QString TmpName(const QString& uniqueName);
 

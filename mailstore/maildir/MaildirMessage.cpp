@@ -122,7 +122,8 @@ std::shared_ptr<Attachment> MaildirMessage::AttachmentAt(int index) {
 QString MaildirMessage::WriteToTmp(const QString& folder,
                                    std::shared_ptr<MimeMessage>& readBack) const {
     const QString tmpPath =
-        folder + QStringLiteral("/tmp/") + MaildirJournal::ReplacementName(m_path);
+        folder + QStringLiteral("/tmp/") +
+        MaildirJournal::TmpName(MaildirNames::UniqueName(QFileInfo(m_path).fileName()));
     const QByteArray tmpName = QFile::encodeName(tmpPath);
     Reached(Step::Create, tmpPath);
     const int fd = ::open(tmpName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC,
@@ -148,14 +149,6 @@ QString MaildirMessage::WriteToTmp(const QString& folder,
         ::unlink(tmpName.constData());
         throw MailStoreError(
             QStringLiteral("The file %1 could not be stored: %2").arg(tmpPath, SystemError(error)));
-    }
-    // Its name is the record of the replacement: on disk before the new name
-    // in cur/ can be.
-    try {
-        DurableFile::SyncDirectory(folder + QStringLiteral("/tmp"));
-    } catch (...) {
-        ::unlink(tmpName.constData());
-        throw;
     }
     return tmpPath;
 }
@@ -203,17 +196,18 @@ void MaildirMessage::Save() {
     m_message = readBack;
 }
 
-// Links the new file into cur/ with the old one's flags, never over another
-// file, and removes the old one; the new file's name in tmp/ records the
-// replacement until the old file's removal is on disk.
+// Names the new file in cur/ with the old one's flags and a mark of the old
+// one, never over another file, and removes the old one once the new name is
+// on disk. The removal needs no sync of its own: were it lost, a listing
+// finds the old file beside its marked replacement and removes it then.
 QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
                                const QString& oldPath) {
     const QString flags = MaildirNames::Flags(QFileInfo(oldPath).fileName());
     for (int attempt = 1;; ++attempt) {
         const QString newPath = folder + QStringLiteral("/cur/") +
-                                MaildirNames::UniqueName(QFileInfo(oldPath).fileName()) +
+                                MaildirJournal::ReplacementName(QFileInfo(oldPath).fileName()) +
                                 QStringLiteral(":2,") + flags;
-        if (!DurableFile::LinkNoReplace(tmpPath, newPath)) {
+        if (!DurableFile::MoveNoReplace(tmpPath, newPath)) {
             const int error = errno;
             // Another file took the name meanwhile: take another one.
             if (error == EEXIST && attempt < 10)
@@ -224,9 +218,6 @@ QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
         }
         DurableFile::SyncDirectory(folder + QStringLiteral("/cur"));
         const QString stored = RemoveOld(folder, oldPath, newPath);
-        // Left behind, the record does no harm: the next listing removes it.
-        Reached(Step::Unlink, tmpPath);
-        ::unlink(QFile::encodeName(tmpPath).constData());
         if (stored.isEmpty())
             throw ChangedMeanwhile(m_path);
         return stored;
@@ -242,10 +233,8 @@ QString MaildirMessage::Commit(const QString& folder, const QString& tmpPath,
 QString MaildirMessage::RemoveOld(const QString& folder, QString oldPath, QString newPath) const {
     for (int attempt = 1; attempt <= 10 && !oldPath.isEmpty(); ++attempt) {
         Reached(Step::Unlink, oldPath);
-        if (::unlink(QFile::encodeName(oldPath).constData()) == 0) {
-            DurableFile::SyncDirectory(QFileInfo(oldPath).absolutePath());
+        if (::unlink(QFile::encodeName(oldPath).constData()) == 0)
             return newPath;
-        }
         if (errno != ENOENT)
             throw MailStoreError(QStringLiteral("The file %1 cannot be removed: %2")
                                      .arg(oldPath, SystemError(errno)));

@@ -257,8 +257,9 @@ void tst_SafeRewrite::aReplacementCutShortIsFinished_data() {
 }
 
 // A run that stops once the new file is in cur/, before the old one is
-// removed, leaves both; the next listing removes the old one, also when a
-// mail client has given the new one other flags meanwhile.
+// removed, leaves both, as does a power failure that loses the removal; the
+// next listing removes the old one, also when a mail client has given the
+// new one other flags meanwhile.
 void tst_SafeRewrite::aReplacementCutShortIsFinished() {
     QFETCH(QString, newFlags);
     struct Stopped {};
@@ -283,8 +284,13 @@ void tst_SafeRewrite::aReplacementCutShortIsFinished() {
     QVERIFY(QFile::rename(cur.filePath(names[0]),
                           cur.filePath(names[0].section(':', 0, 0) + ":2," + newFlags)));
 
-    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto folder = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox");
+    // A listing that changes nothing shows the message once too.
+    QCOMPARE(folder->ItemsAsTheyStand()->Count(), 1);
+    QCOMPARE(cur.entryList(QDir::Files).size(), 2);
+    const auto items = folder->Items();
     QCOMPARE(items->Count(), 1);
+    QCOMPARE(cur.entryList(QDir::Files).size(), 1);
     QCOMPARE(items->Item(1)->AttachmentCount(), 1);
     QCOMPARE(items->Item(1)->AttachmentAt(1)->FileName(), QStringLiteral("k.txt"));
     QVERIFY(QDir(fixture.root() + "/tmp").isEmpty());

@@ -78,3 +78,18 @@ bool CopyFolderDurably(const QString& from, const QString& to) {
     }
     return SyncDirectory(to);
 }
+
+bool WriteFilesDurably(const QString& folder, int files, qint64 bytesEach) {
+    if (!QDir().mkpath(folder))
+        return false;
+    const std::vector<char> content(static_cast<size_t>(bytesEach), 'x');
+    for (int file = 1; file <= files; ++file) {
+        const QString path = folder + QStringLiteral("/%1.bin").arg(file);
+        const FileDescriptor out(::open(QFile::encodeName(path).constData(),
+                                        O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600));
+        if (out.get() < 0 || !WriteAll(out.get(), content.data(), bytesEach) ||
+            ::fsync(out.get()) != 0)
+            return false;
+    }
+    return SyncDirectory(folder);
+}

@@ -5,10 +5,6 @@
 
 namespace {
 
-// Small as an inline logo or a signature card is, so that the parts, not
-// their bytes, make the cost.
-constexpr int PartBytes = 300;
-
 QByteArray PartContent(int number) {
     QByteArray content(PartBytes, Qt::Uninitialized);
     quint32 state = static_cast<quint32>(number) * 2654435761u + 1;

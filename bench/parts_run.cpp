@@ -1,7 +1,9 @@
 // Save-all and delete-all through the run engine over one message of 1, 100,
 // 1,000 and 100,000 small attachments, against the floor of copying the same
 // message file durably: the cost of a message must grow with its bytes, so
-// its seconds per MB stay flat however many parts carry them.
+// its seconds per MB stay flat however many parts carry them. Save-all also
+// writes one file per part, so it is set beside a second floor too: writing
+// as many files of the parts' size, each flushed to disk.
 //   parts_run [largest [repetitions]]
 // runs the part counts up to `largest` (default 100000; a count that is not in
 // the list is run as well), each method `repetitions` times (default 1) on a
@@ -60,6 +62,7 @@ int AttachmentsLeft(const QString& storeRoot) {
 struct Sample {
     double seconds = 0;
     double floorSeconds = 0;
+    double filesFloorSeconds = 0;
     long peakRssMegabytes = 0;
 };
 
@@ -77,10 +80,20 @@ std::optional<Sample> Measure(BenchMethod method, int parts, const QString& pris
                               const QString& work, const QString& saved) {
     QDir(work).removeRecursively();
     QDir(saved).removeRecursively();
-    QDir().mkpath(saved);
     ::sync();
     Sample sample;
     QElapsedTimer timer;
+    if (method == BenchMethod::SaveAll) {
+        timer.start();
+        if (!WriteFilesDurably(saved, parts, PartBytes)) {
+            std::fprintf(stderr, "cannot write files to %s\n", qPrintable(saved));
+            return std::nullopt;
+        }
+        sample.filesFloorSeconds = timer.nsecsElapsed() / 1e9;
+        QDir(saved).removeRecursively();
+        ::sync();
+    }
+    QDir().mkpath(saved);
     timer.start();
     if (!CopyFolderDurably(pristine, work)) {
         std::fprintf(stderr, "cannot copy the message to %s\n", qPrintable(work));
@@ -109,22 +122,31 @@ std::optional<Sample> Measure(BenchMethod method, int parts, const QString& pris
 }
 
 void PrintTable(const QList<Row>& rows, int repetitions) {
-    std::printf("\nmedian of %d run(s); the floor copies the same message file with an fsync:\n",
-                repetitions);
-    std::printf("| parts | MB | method | time | s per MB | floor | ratio to floor | peak RSS |\n"
-                "|---|---|---|---|---|---|---|---|\n");
+    std::printf("\nmedian of %d run(s); the floor copies the same message file with an fsync, "
+                "the files floor writes one %d-byte file per part with an fsync each:\n",
+                repetitions, PartBytes);
+    std::printf("| parts | MB | method | time | s per MB | floor | ratio to floor | files floor | "
+                "ratio to files floor | peak RSS |\n|---|---|---|---|---|---|---|---|---|---|\n");
     for (const Row& row : rows) {
-        QList<double> seconds, floors, ratios;
+        QList<double> seconds, floors, ratios, filesFloors, filesRatios;
         long peak = 0;
         for (const Sample& sample : row.samples) {
             seconds << sample.seconds;
             floors << sample.floorSeconds;
             ratios << sample.seconds / sample.floorSeconds;
+            filesFloors << sample.filesFloorSeconds;
+            filesRatios << sample.seconds / sample.filesFloorSeconds;
             peak = std::max(peak, sample.peakRssMegabytes);
         }
-        std::printf("| %d | %.3f | %s | %.3f s | %.3f s | %.3f s | %.1fx | %ld MB |\n", row.parts,
-                    row.megabytes, MethodName(row.method), Median(seconds),
-                    Median(seconds) / row.megabytes, Median(floors), Median(ratios), peak);
+        const QString files = row.method == BenchMethod::SaveAll
+                                  ? QStringLiteral("%1 s | %2x")
+                                        .arg(Median(filesFloors), 0, 'f', 3)
+                                        .arg(Median(filesRatios), 0, 'f', 2)
+                                  : QStringLiteral("- | -");
+        std::printf("| %d | %.3f | %s | %.3f s | %.3f s | %.3f s | %.1fx | %s | %ld MB |\n",
+                    row.parts, row.megabytes, MethodName(row.method), Median(seconds),
+                    Median(seconds) / row.megabytes, Median(floors), Median(ratios),
+                    qPrintable(files), peak);
     }
 }
 

@@ -31,6 +31,10 @@ int Run(const CommandOptions& options) {
         PrintError(options.command, note);
     if (!options.stores.imap->HasPasswordSource())
         options.stores.imap->SetPasswordSource(CommandLinePasswordSource());
+    // What the window shows in a message box (old copies left marked on a
+    // server without UIDPLUS, say) goes to standard error.
+    options.stores.imap->SetNotice(
+        [command = options.command](const QString& text) { PrintError(command, text); });
     std::shared_ptr<MailNamespace> space;
     try {
         space = OpenNamespace(options.stores);

@@ -131,8 +131,12 @@ void ImapSession::EnsureConnected() {
                                  .arg(m_account.Name()));
     if (!m_imap) {
         Connect();
-        // A replacement that a lost connection cut short is finished before
-        // anything else.
+        // A replacement that a lost connection cut short, in this run or an
+        // earlier one, is finished before anything else.
+        if (!m_pending) {
+            m_pending = KeptPendingReplacement(m_account);
+            m_pendingKept = m_pending.has_value();
+        }
         if (m_pending)
             SettlePendingReplacement();
     }
@@ -355,7 +359,7 @@ uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, ui
     } catch (const MailStoreError& error) {
         if (error.kind() != MailStoreError::Kind::Unreachable) {
             // The server refused it: nothing was stored.
-            m_pending.reset();
+            ClosePending();
             throw;
         }
         // Fingerprinted only now, while the bytes are still at hand: most
@@ -380,7 +384,7 @@ uint32_t ImapSession::AfterLostAppend(const MailStoreError& lost) {
         if (error.kind() != MailStoreError::Kind::Unreachable) {
             // Connected, but the folder can no longer be searched (renumbered,
             // say): nothing may be removed on a guess.
-            m_pending.reset();
+            ClosePending();
             throw MailStoreError(
                 QStringLiteral("%1 Whether the server kept the changed message cannot be told "
                                "(%2), so the folder %3 may hold the message twice.")
@@ -388,6 +392,7 @@ uint32_t ImapSession::AfterLostAppend(const MailStoreError& lost) {
                          QString::fromUtf8(pending.mailbox)),
                 error.kind());
         }
+        KeepPending();
         throw MailStoreError(
             QStringLiteral("%1 Whether the server kept the changed message cannot be told until it "
                            "answers again: the next connection looks, and removes the old copy "
@@ -397,7 +402,7 @@ uint32_t ImapSession::AfterLostAppend(const MailStoreError& lost) {
     }
     if (found == 0) {
         // Nothing reached the server: the message stays as it was.
-        m_pending.reset();
+        ClosePending();
         throw lost;
     }
     return found;
@@ -429,23 +434,55 @@ void ImapSession::SettlePendingReplacement() {
     const PendingReplacement pending = *m_pending;
     try {
         Select(pending.mailbox, pending.uidValidity);
+        if (pending.appended || FindAppended(pending) != 0)
+            Remove(pending.mailbox, pending.uidValidity, pending.oldUid);
     } catch (const MailStoreError& error) {
-        if (error.kind() != MailStoreError::Kind::ChangedMeanwhile)
+        if (error.kind() == MailStoreError::Kind::Unreachable)
             throw;
-        m_pending.reset();
-        throw MailStoreError(
-            QStringLiteral("The folder %1 on %2 was renumbered by the server before it could be "
-                           "told whether a changed message reached it; a message there may be "
-                           "there twice, once with its attachments and once without.")
-                .arg(QString::fromUtf8(pending.mailbox), m_account.Name()),
-            MailStoreError::Kind::ChangedMeanwhile);
+        // The folder is no longer the one the replacement began in
+        // (renumbered or removed): nothing is removed on a guess, and the
+        // operation that connected goes on.
+        ClosePending();
+        if (m_notice)
+            m_notice(QStringLiteral("Whether a changed message reached the folder %1 on %2 cannot "
+                                    "be told (%3); the folder may hold it twice, once with its "
+                                    "attachments and once without.")
+                         .arg(QString::fromUtf8(pending.mailbox), m_account.Name(),
+                              error.description()));
+        return;
     }
-    if (pending.appended || FindAppended(pending) != 0)
-        Remove(pending.mailbox, pending.uidValidity, pending.oldUid);
+    ClosePending();
+}
+
+void ImapSession::KeepPending() {
+    KeepPendingReplacement(m_account, *m_pending);
+    m_pendingKept = true;
+}
+
+void ImapSession::ClosePending() {
+    if (m_pendingKept)
+        ForgetPendingReplacement(m_account);
+    m_pendingKept = false;
     m_pending.reset();
 }
 
 bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+    try {
+        return RemoveNow(mailbox, uidValidity, uid);
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable || !m_pending ||
+            m_pending->oldUid != uid)
+            throw;
+        KeepPending();
+        throw MailStoreError(
+            QStringLiteral("%1 The changed message is stored; the next connection removes the "
+                           "old copy. Until then the folder %2 holds the message twice.")
+                .arg(error.description(), QString::fromUtf8(mailbox)),
+            error.kind());
+    }
+}
+
+bool ImapSession::RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
     Select(mailbox, uidValidity);
     const bool canExpunge = mailimap_has_uidplus(m_imap);
     {
@@ -458,7 +495,7 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
     }
     const auto replaced = [&] {
         if (m_pending && m_pending->mailbox == mailbox && m_pending->oldUid == uid)
-            m_pending.reset();
+            ClosePending();
     };
     if (!canExpunge) {
         replaced();
@@ -470,18 +507,8 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
         return false;
     }
     const SetRef one(mailimap_set_new_single(uid));
-    try {
-        Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
-              QStringLiteral("Removing the old message"));
-    } catch (const MailStoreError& error) {
-        if (error.kind() != MailStoreError::Kind::Unreachable || !m_pending)
-            throw;
-        throw MailStoreError(
-            QStringLiteral("%1 The changed message is stored; the next connection removes the "
-                           "old copy. Until then the folder %2 holds the message twice.")
-                .arg(error.description(), QString::fromUtf8(mailbox)),
-            error.kind());
-    }
+    Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
+          QStringLiteral("Removing the old message"));
     replaced();
     return true;
 }

@@ -2,6 +2,7 @@
 
 #include "ImapAccount.h"
 #include "ListedMessage.h"
+#include "PendingReplacement.h"
 #include "ServerWait.h"
 
 #include <QByteArray>
@@ -74,21 +75,6 @@ public:
     qint64 BytesReceived() const { return m_bytesReceived; }
 
 private:
-    // A replacement whose old message may still be on the server while the
-    // new one is, or may be, there too.
-    struct PendingReplacement {
-        QByteArray mailbox;
-        uint32_t uidValidity = 0;
-        uint32_t oldUid = 0;
-        // The server confirmed the APPEND.
-        bool appended = false;
-        // Every message appended since has a UID of at least this.
-        uint32_t uidNext = 1;
-        // The appended bytes' MessageFingerprint.
-        qint64 size = 0;
-        QByteArray digest;
-    };
-
     // Connects when needed. An operation let in while another one waits for
     // the server (a click during the wait) is refused here: the connection
     // carries one exchange at a time.
@@ -109,6 +95,11 @@ private:
     // Removes the old message of a replacement whose new one is proven on
     // the server; forgets one whose new one never arrived.
     void SettlePendingReplacement();
+    bool RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
+    // The open replacement outlives the connection, and the program: kept on
+    // disk until it is settled.
+    void KeepPending();
+    void ClosePending();
     // Throws MailStoreError for a failed libetpan result; a broken stream
     // also drops the connection, so the next operation connects again.
     void Check(int result, const QString& what);
@@ -126,6 +117,7 @@ private:
     std::shared_ptr<ServerWait> m_wait;
     bool m_waiting = false;
     std::optional<PendingReplacement> m_pending;
+    bool m_pendingKept = false;
     bool m_toldLeftMarked = false;
     qint64 m_commands = 0;
     qint64 m_bytesReceived = 0;

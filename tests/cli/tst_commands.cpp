@@ -292,6 +292,17 @@ private slots:
         QCOMPARE(outcome.out, QStringList());
     }
 
+    void anImapServerWithoutUidplusIsToldOnStandardError() {
+        DovecotFixture server({.uidplus = false});
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        server.append("INBOX", MessageText("one", "b", {{"a.pdf", "%PDF a"}}));
+        const Outcome outcome = Run({"delete", "alice@127.0.0.1/Inbox", "--imap", server.url(),
+                                     "--pass-cmd", "echo secret"});
+        QCOMPARE(outcome.exitStatus, 0);
+        QVERIFY2(outcome.err.contains("UIDPLUS") && outcome.err.contains("marked as deleted"),
+                 qPrintable(outcome.err));
+    }
+
     // On a terminal the password is asked for and not shown as it is typed.
     void anImapAccountAsksOnTheTerminalWithoutEcho() {
         DovecotFixture server;

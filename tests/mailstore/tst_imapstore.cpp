@@ -10,6 +10,7 @@
 #include "mailstore/imap/ImapTree.h"
 #include "mailstore/imap/MailboxName.h"
 #include "mailstore/imap/MessageFingerprint.h"
+#include "mailstore/imap/PendingReplacement.h"
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirTree.h"
 
@@ -92,7 +93,15 @@ QStringList ServerOutline(DovecotFixture& server) {
 class tst_ImapStore : public QObject {
     Q_OBJECT
 
+    // Replacements a lost connection left open are kept per account in the
+    // cache folder; each test starts without any.
+    std::unique_ptr<QTemporaryDir> m_cache;
+
 private slots:
+    void init() {
+        m_cache = std::make_unique<QTemporaryDir>();
+        qputenv("XDG_CACHE_HOME", m_cache->path().toUtf8());
+    }
     void accountUrls_data();
     void accountUrls();
     void mailboxNames_data();
@@ -109,6 +118,7 @@ private slots:
     void fingerprintReadsLineEndsAsServersSendThem();
     void lostAppendNeverLeavesTwoCopies_data();
     void lostAppendNeverLeavesTwoCopies();
+    void aStaleKeptReplacementIsToldAndRemovesNothing();
     void tlsCertificatesAreVerified_data();
     void tlsCertificatesAreVerified();
     void plainLoginOnlyToLoopback();
@@ -374,6 +384,8 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies_data() {
     QTest::addColumn<bool>("awayUntilLater");
     // Meanwhile another program appends a message of the very same size.
     QTest::addColumn<bool>("stranger");
+    // The program ends before it reaches the server again; a later run does.
+    QTest::addColumn<bool>("nextRun");
     QTest::addColumn<bool>("saved");
     QTest::addColumn<QStringList>("rightAfter");
     QTest::addColumn<QStringList>("inTheEnd");
@@ -381,22 +393,28 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies_data() {
     const auto reply = TcpRelay::Cut::ReplyLost;
     const auto before = TcpRelay::Cut::BeforeServer;
     QTest::newRow("reply lost, server back at once")
-        << QByteArray("APPEND") << reply << false << false << true << QStringList{"two+", "one"}
-        << QStringList{"two+", "one"};
+        << QByteArray("APPEND") << reply << false << false << false << true
+        << QStringList{"two+", "one"} << QStringList{"two+", "one"};
     QTest::newRow("reply lost, server back later")
-        << QByteArray("APPEND") << reply << true << false << false
+        << QByteArray("APPEND") << reply << true << false << false << false
+        << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
+    QTest::newRow("reply lost, server back for the next run")
+        << QByteArray("APPEND") << reply << true << false << true << false
         << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
     QTest::newRow("never arrived, server back at once")
-        << QByteArray("APPEND") << before << false << false << false << QStringList{"one+", "two+"}
-        << QStringList{"one+", "two+"};
+        << QByteArray("APPEND") << before << false << false << false << false
+        << QStringList{"one+", "two+"} << QStringList{"one+", "two+"};
     QTest::newRow("never arrived, a stranger of its size arrived")
-        << QByteArray("APPEND") << before << false << true << false
+        << QByteArray("APPEND") << before << false << true << false << false
         << QStringList{"one+", "two+", "stranger"} << QStringList{"one+", "two+", "stranger"};
     QTest::newRow("never arrived, server back later")
-        << QByteArray("APPEND") << before << true << false << false << QStringList{"one+", "two+"}
-        << QStringList{"one+", "two+"};
+        << QByteArray("APPEND") << before << true << false << false << false
+        << QStringList{"one+", "two+"} << QStringList{"one+", "two+"};
     QTest::newRow("old copy's expunge never arrived, server back later")
-        << QByteArray("EXPUNGE") << before << true << false << false
+        << QByteArray("EXPUNGE") << before << true << false << false << false
+        << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
+    QTest::newRow("old copy's expunge never arrived, server back for the next run")
+        << QByteArray("EXPUNGE") << before << true << false << true << false
         << QStringList{"one+", "two+", "one"} << QStringList{"two+", "one"};
 }
 
@@ -405,6 +423,7 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies() {
     QFETCH(TcpRelay::Cut, cut);
     QFETCH(bool, awayUntilLater);
     QFETCH(bool, stranger);
+    QFETCH(bool, nextRun);
     QFETCH(bool, saved);
     QFETCH(QStringList, rightAfter);
     QFETCH(QStringList, inTheEnd);
@@ -414,8 +433,8 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies() {
     server.append("INBOX", MessageText("two", "b", {{"b.pdf", Pdf}}));
     TcpRelay relay(server.port());
     QVERIFY(relay.start());
-    const auto account = OpenAccount(relay.url());
-    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    auto account = OpenAccount(relay.url());
+    auto items = account->top->Folders()->Item("Inbox")->Items();
     auto item = items->Item(1);
     item->AttachmentAt(1)->Delete();
     relay.cutAt(command, cut, [&](qint64 literalSize) {
@@ -437,12 +456,41 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies() {
     QCOMPARE(relay.cuts(), 1);
     QCOMPARE(ServerOutline(server), rightAfter);
     relay.refuseConnections(false);
-    // The next operation connects again and settles what the cut left open.
-    QCOMPARE(items->Item(2)->AttachmentCount(), 1);
+    // The next connection settles what the cut left open: the next
+    // operation's, or the next run's before it lists the folder.
+    if (nextRun) {
+        item.reset();
+        items.reset();
+        account.reset();
+        account = OpenAccount(relay.url());
+    } else {
+        QCOMPARE(items->Item(2)->AttachmentCount(), 1);
+    }
     QCOMPARE(ServerOutline(server), inTheEnd);
     // Settled at once, the item is the message the server now holds.
     if (!awayUntilLater)
         QCOMPARE(items->Item(1)->AttachmentCount(), saved ? 0 : 1);
+    QVERIFY(!KeptPendingReplacement(account->session->Account()));
+}
+
+void tst_ImapStore::aStaleKeptReplacementIsToldAndRemovesNothing() {
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}));
+    const ImapAccount account = ParseImapUrl(server.url());
+    // Kept by a run against the folder before the server renumbered it.
+    KeepPendingReplacement(account,
+                           {"INBOX", 7, server.messages("INBOX").at(0).uid, true, 1, 0, {}});
+    const auto session = std::make_shared<ImapSession>(
+        account, [](const ImapAccount&) { return DovecotFixture::password(); });
+    QStringList notices;
+    session->SetNotice([&](const QString& text) { notices << text; });
+    const auto top = OpenImapTree(session, account.Name());
+    QCOMPARE(top->Folders()->Item("Inbox")->Items()->Count(), 1);
+    QCOMPARE(notices.size(), 1);
+    QVERIFY2(notices.first().contains("twice"), qPrintable(notices.first()));
+    QCOMPARE(ServerOutline(server), QStringList{"one+"});
+    QVERIFY(!KeptPendingReplacement(account));
 }
 
 void tst_ImapStore::tlsCertificatesAreVerified_data() {

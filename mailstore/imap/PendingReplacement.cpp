@@ -1,0 +1,67 @@
+#include "PendingReplacement.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSaveFile>
+#include <QStandardPaths>
+
+namespace {
+
+QString JournalPath(const ImapAccount& account) {
+    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                           QStringLiteral("/quillmere/imap");
+    QDir().mkpath(folder);
+    const QByteArray key = QStringLiteral("%1:%2").arg(account.Name()).arg(account.port).toUtf8();
+    return folder + QStringLiteral("/pending-") +
+           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+}
+
+} // namespace
+
+void KeepPendingReplacement(const ImapAccount& account, const PendingReplacement& pending) {
+    const QJsonObject record{
+        {QStringLiteral("mailbox"), QString::fromLatin1(pending.mailbox.toBase64())},
+        {QStringLiteral("uidValidity"), static_cast<qint64>(pending.uidValidity)},
+        {QStringLiteral("oldUid"), static_cast<qint64>(pending.oldUid)},
+        {QStringLiteral("appended"), pending.appended},
+        {QStringLiteral("uidNext"), static_cast<qint64>(pending.uidNext)},
+        {QStringLiteral("size"), pending.size},
+        {QStringLiteral("digest"), QString::fromLatin1(pending.digest.toHex())},
+    };
+    // Written whole or not at all; a record that cannot be written leaves
+    // only the message the user was already told about.
+    QSaveFile file(JournalPath(account));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+std::optional<PendingReplacement> KeptPendingReplacement(const ImapAccount& account) {
+    QFile file(JournalPath(account));
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
+    PendingReplacement pending;
+    pending.mailbox =
+        QByteArray::fromBase64(record.value(QStringLiteral("mailbox")).toString().toLatin1());
+    pending.uidValidity =
+        static_cast<uint32_t>(record.value(QStringLiteral("uidValidity")).toInteger());
+    pending.oldUid = static_cast<uint32_t>(record.value(QStringLiteral("oldUid")).toInteger());
+    pending.appended = record.value(QStringLiteral("appended")).toBool();
+    pending.uidNext = static_cast<uint32_t>(record.value(QStringLiteral("uidNext")).toInteger(1));
+    pending.size = record.value(QStringLiteral("size")).toInteger();
+    pending.digest =
+        QByteArray::fromHex(record.value(QStringLiteral("digest")).toString().toLatin1());
+    // A record that does not read whole names no message to remove.
+    if (pending.mailbox.isEmpty() || pending.oldUid == 0 || pending.uidValidity == 0 ||
+        (!pending.appended && pending.digest.isEmpty()))
+        return std::nullopt;
+    return pending;
+}
+
+void ForgetPendingReplacement(const ImapAccount& account) {
+    QFile::remove(JournalPath(account));
+}

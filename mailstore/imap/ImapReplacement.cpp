@@ -1,0 +1,205 @@
+#include "ImapSession.h"
+
+#include "ImapFlags.h"
+#include "LibetpanRefs.h"
+#include "ListingFetch.h"
+#include "MessageFingerprint.h"
+#include "mailstore/MailStoreError.h"
+
+#include <algorithm>
+#include <utility>
+
+// Exported by libetpan's UIDPLUS support, though its header does not
+// declare it.
+extern "C" int mailimap_uid_expunge(mailimap* session, struct mailimap_set* set);
+
+// Replacing a message: the new one appended, the old one removed, and what a
+// lost connection leaves open in between settled at the next connection.
+
+uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, uint32_t oldUid,
+                             const char* content, qint64 size, const QByteArrayList& flags,
+                             const InternalDate& date) {
+    Select(mailbox, uidValidity);
+    // The UIDNEXT of the SELECT may lag behind the server's by now, which
+    // only widens the search after a lost answer.
+    m_pending = PendingReplacement{mailbox,
+                                   uidValidity,
+                                   oldUid,
+                                   false,
+                                   std::max<uint32_t>(m_imap->imap_selection_info->sel_uidnext, 1),
+                                   0,
+                                   {}};
+    FlagListRef flagList(NewFlagList(flags));
+    mailimap_date_time* dateTime = mailimap_date_time_new(
+        date.day, date.month, date.year, date.hour, date.minute, date.second, date.zone);
+    uint32_t newValidity = 0;
+    uint32_t uid = 0;
+    const bool uidplus = mailimap_has_uidplus(m_imap);
+    const int result = Call([&] {
+        return uidplus
+                   ? mailimap_uidplus_append(m_imap, mailbox.constData(), flagList.get(), dateTime,
+                                             content, static_cast<size_t>(size), &newValidity, &uid)
+                   : mailimap_append(m_imap, mailbox.constData(), flagList.get(), dateTime, content,
+                                     static_cast<size_t>(size));
+    });
+    mailimap_date_time_free(dateTime);
+    m_pending->appended = Succeeded(result);
+    try {
+        Check(result,
+              QStringLiteral("Storing the changed message in %1").arg(QString::fromUtf8(mailbox)));
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable) {
+            // The server refused it: nothing was stored.
+            ClosePending();
+            throw;
+        }
+        // Fingerprinted only now, while the bytes are still at hand: most
+        // APPENDs never need it.
+        MessageFingerprint fingerprint;
+        fingerprint.Add(QByteArrayView(content, size));
+        m_pending->size = fingerprint.Size();
+        m_pending->digest = fingerprint.Digest();
+        return AfterLostAppend(error);
+    }
+    return newValidity == uidValidity ? uid : 0;
+}
+
+uint32_t ImapSession::AfterLostAppend(const MailStoreError& lost) {
+    const PendingReplacement pending = *m_pending;
+    uint32_t found = 0;
+    try {
+        Connect();
+        Select(pending.mailbox, pending.uidValidity);
+        found = FindAppended(pending);
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable) {
+            // Connected, but the folder can no longer be searched (renumbered,
+            // say): nothing may be removed on a guess.
+            ClosePending();
+            throw MailStoreError(
+                QStringLiteral("%1 Whether the server kept the changed message cannot be told "
+                               "(%2), so the folder %3 may hold the message twice.")
+                    .arg(lost.description(), error.description(),
+                         QString::fromUtf8(pending.mailbox)),
+                error.kind());
+        }
+        KeepPending();
+        throw MailStoreError(
+            QStringLiteral("%1 Whether the server kept the changed message cannot be told until it "
+                           "answers again: the next connection looks, and removes the old copy "
+                           "if it did. Until then the folder %2 may hold the message twice.")
+                .arg(lost.description(), QString::fromUtf8(pending.mailbox)),
+            MailStoreError::Kind::Unreachable);
+    }
+    if (found == 0) {
+        // Nothing reached the server: the message stays as it was.
+        ClosePending();
+        throw lost;
+    }
+    return found;
+}
+
+uint32_t ImapSession::FindAppended(const PendingReplacement& pending) {
+    const SetRef newer(mailimap_set_new_interval(pending.uidNext, 0));
+    const FetchTypeRef what(mailimap_fetch_type_new_fetch_att_list_empty());
+    mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_uid());
+    mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_rfc822_size());
+    clist* raw = nullptr;
+    Check(Call([&] { return mailimap_uid_fetch(m_imap, newer.get(), what.get(), &raw); }),
+          QStringLiteral("Looking for the changed message"));
+    const FetchResultRef result(raw);
+    for (const auto& [uid, size] : FetchedSizes(result.get())) {
+        // "n:*" also names the last message when every UID is below n.
+        if (uid < pending.uidNext || size != pending.size)
+            continue;
+        MessageFingerprint stored;
+        FetchChunks(pending.mailbox, pending.uidValidity, uid,
+                    [&stored](QByteArrayView chunk) { stored.Add(chunk); });
+        if (stored.Digest() == pending.digest)
+            return uid;
+    }
+    return 0;
+}
+
+void ImapSession::SettlePendingReplacement() {
+    const PendingReplacement pending = *m_pending;
+    try {
+        Select(pending.mailbox, pending.uidValidity);
+        if (pending.appended || FindAppended(pending) != 0)
+            Remove(pending.mailbox, pending.uidValidity, pending.oldUid);
+    } catch (const MailStoreError& error) {
+        if (error.kind() == MailStoreError::Kind::Unreachable)
+            throw;
+        // The folder is no longer the one the replacement began in
+        // (renumbered or removed): nothing is removed on a guess, and the
+        // operation that connected goes on.
+        ClosePending();
+        if (m_notice)
+            m_notice(QStringLiteral("Whether a changed message reached the folder %1 on %2 cannot "
+                                    "be told (%3); the folder may hold it twice, once with its "
+                                    "attachments and once without.")
+                         .arg(QString::fromUtf8(pending.mailbox), m_account.Name(),
+                              error.description()));
+        return;
+    }
+    ClosePending();
+}
+
+void ImapSession::KeepPending() {
+    KeepPendingReplacement(m_account, *m_pending);
+    m_pendingKept = true;
+}
+
+void ImapSession::ClosePending() {
+    if (m_pendingKept)
+        ForgetPendingReplacement(m_account);
+    m_pendingKept = false;
+    m_pending.reset();
+}
+
+bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+    try {
+        return RemoveNow(mailbox, uidValidity, uid);
+    } catch (const MailStoreError& error) {
+        if (error.kind() != MailStoreError::Kind::Unreachable || !m_pending ||
+            m_pending->oldUid != uid)
+            throw;
+        KeepPending();
+        throw MailStoreError(
+            QStringLiteral("%1 The changed message is stored; the next connection removes the "
+                           "old copy. Until then the folder %2 holds the message twice.")
+                .arg(error.description(), QString::fromUtf8(mailbox)),
+            error.kind());
+    }
+}
+
+bool ImapSession::RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+    Select(mailbox, uidValidity);
+    const bool canExpunge = mailimap_has_uidplus(m_imap);
+    {
+        const SetRef one(mailimap_set_new_single(uid));
+        mailimap_store_att_flags* deleted =
+            mailimap_store_att_flags_new_add_flags_silent(NewFlagList({"\\Deleted"}));
+        const int result = Call([&] { return mailimap_uid_store(m_imap, one.get(), deleted); });
+        mailimap_store_att_flags_free(deleted);
+        Check(result, QStringLiteral("Marking the old message deleted"));
+    }
+    const auto replaced = [&] {
+        if (m_pending && m_pending->mailbox == mailbox && m_pending->oldUid == uid)
+            ClosePending();
+    };
+    if (!canExpunge) {
+        replaced();
+        if (!std::exchange(m_toldLeftMarked, true) && m_notice)
+            m_notice(QStringLiteral("The IMAP server %1 cannot remove single messages (it lacks "
+                                    "UIDPLUS): the old copies of changed messages are left "
+                                    "marked as deleted, for your mail program to expunge.")
+                         .arg(m_account.Name()));
+        return false;
+    }
+    const SetRef one(mailimap_set_new_single(uid));
+    Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
+          QStringLiteral("Removing the old message"));
+    replaced();
+    return true;
+}

@@ -4,8 +4,12 @@
 
 PaintGate::PaintGate(std::chrono::milliseconds frame) : m_frame(frame) {}
 
+bool PaintGate::FrameDue() const {
+    return !m_sinceLastFrame.isValid() || m_sinceLastFrame.elapsed() >= m_frame.count();
+}
+
 void PaintGate::Pace() {
-    if (m_sinceLastFrame.isValid() && m_sinceLastFrame.elapsed() < m_frame.count())
+    if (!FrameDue())
         return;
     // Only what changed since the last frame is painted: the labels whose
     // texts the run set, not the whole window.

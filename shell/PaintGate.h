@@ -16,6 +16,8 @@ public:
     // Paints what changed in the windows and lets waiting events run, unless
     // that was done less than a frame ago.
     void Pace();
+    // Whether Pace would paint now.
+    bool FrameDue() const;
 
 private:
     std::chrono::milliseconds m_frame;

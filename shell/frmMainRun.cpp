@@ -28,22 +28,29 @@ namespace {
 // afresh, so that what the user changes while the run lets events run counts.
 class MainWindowRun : public BatchRunWindow {
 public:
-    explicit MainWindowRun(frmMain& window) : m_window(window) {}
+    explicit MainWindowRun(frmMain& window)
+        : m_window(window), m_count(window.lblCount->text()),
+          m_subject(window.txteMailMessageSubject->text()),
+          m_fileName(window.txtAttachmentFilename->text()) {}
+    // The window keeps the run's last texts.
+    ~MainWindowRun() override { ShowTexts(); }
 
-    void ShowCount(const QString& text) override { m_window.lblCount->setText(text); }
-    // These two lines are painted with the next frame of the paint gate,
-    // which comes at once when the last is a frame ago, and which the run
-    // also asks for while it writes a big attachment: the user sees what is
-    // under work within a frame, and a folder of small messages is not
-    // painted once per message.
+    // The status texts go into the window with the next frame of the paint
+    // gate, which comes at once when the last is a frame ago, and which the
+    // run also asks for while it writes a big attachment: the user sees what
+    // is under work within a frame, and a folder of small messages is not
+    // laid out and painted once per message.
+    void ShowCount(const QString& text) override { m_count = text; }
     void ShowSubject(const QString& subject) override {
-        Show(m_window.txteMailMessageSubject, subject);
+        m_subject = subject;
+        Pace();
     }
     void ShowAttachmentName(const QString& fileName) override {
-        Show(m_window.txtAttachmentFilename, fileName);
+        m_fileName = fileName;
+        Pace();
     }
-    void Repaint() override { m_gate.Pace(); }
-    void LetEventsRun() override { m_gate.Pace(); }
+    void Repaint() override { Pace(); }
+    void LetEventsRun() override { Pace(); }
 
     bool ProcessingActive() const override { return m_window.ProcessingActive; }
     qint16 ProcessingMode() const override { return m_window.ProcessingMode; }
@@ -56,18 +63,33 @@ public:
     }
     bool LogSavesTicked() const override { return m_window.chkLogSaves->isChecked(); }
     QString LogFile() const override { return ReadSetting(QStringLiteral("LogFile"), QString()); }
-    void Tell(const QString& text) override { MsgBox(text); }
+    void Tell(const QString& text) override {
+        ShowTexts();
+        MsgBox(text);
+    }
 
 private:
-    void Show(QLineEdit* line, const QString& text) {
-        if (line->text() == text)
+    void Pace() {
+        if (!m_gate.FrameDue())
             return;
-        line->setText(text);
+        ShowTexts();
         m_gate.Pace();
+    }
+
+    void ShowTexts() {
+        if (m_window.lblCount->text() != m_count)
+            m_window.lblCount->setText(m_count);
+        if (m_window.txteMailMessageSubject->text() != m_subject)
+            m_window.txteMailMessageSubject->setText(m_subject);
+        if (m_window.txtAttachmentFilename->text() != m_fileName)
+            m_window.txtAttachmentFilename->setText(m_fileName);
     }
 
     frmMain& m_window;
     PaintGate m_gate;
+    QString m_count;
+    QString m_subject;
+    QString m_fileName;
 };
 
 QString PickerText(const QDate& date) {
@@ -171,8 +193,10 @@ void frmMain::BatchRun(const QString& folderPath) {
         return;
     }
     ProcessingActive = true;
-    MainWindowRun run(*this);
-    ProcessAllAttachments(run, Folder.TargetFolder);
+    {
+        MainWindowRun run(*this);
+        ProcessAllAttachments(run, Folder.TargetFolder);
+    }
     txteMailMessageSubject->clear();
     txtAttachmentFilename->clear();
     if (ProcessingActive)

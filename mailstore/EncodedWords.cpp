@@ -1,7 +1,8 @@
 #include "EncodedWords.h"
 
+#include <QByteArrayView>
 #include <QList>
-#include <QRegularExpression>
+#include <algorithm>
 
 namespace {
 
@@ -12,14 +13,37 @@ struct EncodedWord {
     QByteArray payload;
 };
 
+// The ASCII white space that ends an encoded word's charset or text.
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// The end of the run of bytes from `at` that an encoded word's charset or
+// text may hold: neither "?" nor a blank.
+qsizetype WordTextEnd(const QByteArray& rawValue, qsizetype at) {
+    while (at < rawValue.size() && rawValue[at] != '?' && !IsBlank(rawValue[at]))
+        ++at;
+    return at;
+}
+
+// Every "=?charset?B?text?=" of the raw value, left to right; a header is
+// scanned per message and part, so this is plain code rather than a pattern.
 QList<EncodedWord> Base64Words(const QByteArray& rawValue) {
-    static const QRegularExpression word(QStringLiteral("=\\?([^?\\s]+)\\?[bB]\\?([^?\\s]*)\\?="));
     QList<EncodedWord> words;
-    const QString text = QString::fromLatin1(rawValue);
-    for (auto it = word.globalMatch(text); it.hasNext();) {
-        const auto match = it.next();
-        words.append({match.capturedStart(), match.capturedEnd(), match.captured(1).toLatin1(),
-                      match.captured(2).toLatin1()});
+    for (qsizetype at = rawValue.indexOf("=?"); at >= 0; at = rawValue.indexOf("=?", at + 1)) {
+        const qsizetype charsetEnd = WordTextEnd(rawValue, at + 2);
+        const QByteArrayView marker =
+            QByteArrayView(rawValue)
+                .sliced(charsetEnd)
+                .first(std::min<qsizetype>(3, rawValue.size() - charsetEnd));
+        if (charsetEnd == at + 2 || marker.compare("?B?", Qt::CaseInsensitive) != 0)
+            continue;
+        const qsizetype textEnd = WordTextEnd(rawValue, charsetEnd + 3);
+        if (!QByteArrayView(rawValue).sliced(textEnd).startsWith("?="))
+            continue;
+        words.append({at, textEnd + 2, rawValue.mid(at + 2, charsetEnd - at - 2),
+                      rawValue.mid(charsetEnd + 3, textEnd - charsetEnd - 3)});
+        at = textEnd + 1;
     }
     return words;
 }

@@ -47,8 +47,11 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
                 continue;
             }
             window.AttachmentSaved(path, attachment->Size());
-            if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName,
-                                   folderText))
+            // The window keeps the log file among its settings: read only
+            // when a record is to be written.
+            const bool logSaves = window.LogSavesTicked();
+            if (!LogAttachmentSave(window, logSaves, logSaves ? window.LogFile() : QString(),
+                                   fileName, folderText))
                 return MessageEnd::StopRun;
         }
 

@@ -113,7 +113,9 @@ QString UnusedSavedFilePath(const QString& folder, const QString& mailFolderPath
         ++copy;
         path = copyPath();
     }
-    if (copies)
+    // Only a name that clashed is remembered: a run of 100,000 saves of
+    // different names must not hold 100,000 paths.
+    if (copies && copy > 1)
         copies->insert(first, copy);
     return path;
 }

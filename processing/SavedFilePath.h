@@ -27,6 +27,7 @@ QString UnusedPath(const QString& prefix, const QString& name, const PathTaken& 
 // free copy is looked for from the last one found, so that a message of many
 // attachments of one name costs a look or two per attachment, not one per
 // copy before it. A copy deleted meanwhile is therefore not taken again.
+// Names that took no copy number are not kept.
 using CopyNumbers = QHash<QString, int>;
 
 // Where an attachment is saved: the folder, then "F) " and the mail folder

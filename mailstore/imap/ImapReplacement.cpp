@@ -9,10 +9,6 @@
 #include <algorithm>
 #include <utility>
 
-// Exported by libetpan's UIDPLUS support, though its header does not
-// declare it.
-extern "C" int mailimap_uid_expunge(mailimap* session, struct mailimap_set* set);
-
 // Replacing a message: the new one appended, the old one removed, and what a
 // lost connection leaves open in between settled at the next connection.
 

@@ -1,11 +1,11 @@
 #include "MimeAttachment.h"
 
 #include "DecodedContent.h"
-#include "DurableFile.h"
 #include "HeaderText.h"
 #include "MailStoreError.h"
 #include "MimeMessage.h"
 #include "PartFileName.h"
+#include "StagedFile.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -89,19 +89,17 @@ qint64 MimeAttachment::Size() const {
 }
 
 void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>& progress) {
-    qint64 written = 0;
-    DurableFile::Land(path, [&](const ByteSink& sink) {
+    StagedFile file(path, [&](const ByteSink& sink) {
         return WriteContent([&](const char* data, size_t length) {
             if (!sink(data, length))
                 return false;
-            written += static_cast<qint64>(length);
             if (progress)
                 progress();
             return true;
         });
     });
-    m_size = written;
-    m_message->NoteSavedInto(QFileInfo(path).absolutePath());
+    m_size = file.Size();
+    m_message->Saved(std::move(file));
 }
 
 void MimeAttachment::Delete() {

@@ -10,6 +10,7 @@
 #include "PartFileName.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QTextDocumentFragment>
 #include <algorithm>
 #include <cerrno>
@@ -275,6 +276,17 @@ void MimeMessage::ApplyRemovals() {
         }
     }
     m_pending.clear();
+}
+
+void MimeMessage::Saved(StagedFile file) {
+    // Each staged file holds a descriptor until it lands.
+    constexpr std::size_t MostStaged = 128;
+    if (m_stagesSaves && m_staged.size() < MostStaged) {
+        m_staged.push_back(std::move(file));
+        return;
+    }
+    file.Land();
+    NoteSavedInto(QFileInfo(file.Path()).absolutePath());
 }
 
 void MimeMessage::NoteSavedInto(const QString& folder) {

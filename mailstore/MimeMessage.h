@@ -6,6 +6,7 @@
 #include "MessageStructure.h"
 #include "PartSplice.h"
 #include "PositionsLeft.h"
+#include "StagedFile.h"
 
 #include "mailstore/GMime.h"
 
@@ -16,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Attachment;
@@ -68,10 +70,15 @@ public:
     // into are synced first, so that every saved file is on disk under its
     // name before anything of the change is.
     std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path);
-    // An attachment of this message was saved into folder; its name reaches
-    // the disk with the folder's sync before the message is changed, one
-    // sync for all the attachments saved there.
-    void NoteSavedInto(const QString& folder);
+    // An attachment of this message was written to file. It lands at once,
+    // its name reaching the disk with one sync of its folder before the
+    // message is changed; or, once StageSaves was called, it waits among the
+    // message's staged files for whoever stores the message to land it.
+    void Saved(StagedFile file);
+    // Files saved from now on wait to be landed with the message's change,
+    // up to as many as can stay open at once.
+    void StageSaves() { m_stagesSaves = true; }
+    std::vector<StagedFile> TakeStaged() { return std::exchange(m_staged, {}); }
     // The file was renamed; its contents are still read through the same
     // open file.
     void Moved(const QString& path) { m_path = path; }
@@ -82,6 +89,7 @@ private:
                 QByteArray leading, const QString& parserTrouble);
 
     void NoteCut(const std::optional<ByteRange>& cut);
+    void NoteSavedInto(const QString& folder);
     void ApplyRemovals();
     // Serialised by GMime, in the line endings of the file's first header.
     void WriteSerialisedTo(int fd) const;
@@ -109,4 +117,6 @@ private:
     std::vector<ByteRange> m_cuts;
     bool m_onlyCuts = true;
     QStringList m_savedInto;
+    bool m_stagesSaves = false;
+    std::vector<StagedFile> m_staged;
 };

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Attachment.h"
+#include "StoreBatch.h"
 
 #include <QDateTime>
 #include <QString>
@@ -28,4 +29,17 @@ public:
     // saved from it that would then stay in it too.
     virtual void CheckChangeable() const {}
     virtual void Save() = 0;
+    // Stores the message with the others of batch, which ItemCollection's
+    // OpenBatch gave; done learns what became of it once it is on disk or
+    // could not be. The item is not to be changed again. A store without
+    // batches stores the message at once.
+    virtual void SaveWith(StoreBatch& /*batch*/, const StoreBatch::Done& done) {
+        try {
+            Save();
+        } catch (const MailStoreError& error) {
+            done(StoreOutcome{error});
+            return;
+        }
+        done(StoreOutcome{});
+    }
 };

@@ -5,27 +5,58 @@
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
-#include "StoreChange.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
 
+#include <QSet>
+#include <algorithm>
+
 namespace {
+
+// A file written for an attachment: told to the window and the log only once
+// the store has it on disk under its name.
+struct SavedFile {
+    QString path;
+    qint64 size = 0;
+    QString fileName;
+    QString folderText;
+    // Empty when saves are not logged.
+    QString logFile;
+};
+
+// What a message handed to the store waits to tell. The removals stay in
+// memory until the message is stored once, after its last attachment or as
+// soon as the run is cancelled or stopped, so a run costs the folder's bytes,
+// not parts × bytes.
+struct Handed {
+    QList<SavedFile> saved;
+    int removed = 0;
+    qint64 removedBytes = 0;
+    // Whether the message counts as processed once it is stored.
+    bool counts = false;
+};
+
+// What a run carries from message to message.
+struct Run {
+    BatchRunWindow& window;
+    std::shared_ptr<StoreBatch> batch;
+    RunCounts counts;
+    SaveFailures failures;
+    CopyNumbers copies;
+    // Names of files that the store has not landed yet: taken all the same.
+    QSet<QString> namesWaiting;
+};
 
 enum class MessageEnd { Done, StopRun };
 
-// What left a message in memory and reaches the disk when it is stored.
-struct Removed {
-    int count = 0;
-    qint64 bytes = 0;
-};
-
 // Takes attachment number `kept + 1` each time: the ones before it could not
 // be removed and stay. No message goes round more often than it had
-// attachments, whatever the store does. The removals stay in memory until the
-// message is stored once, after its last attachment or as soon as the run is
-// cancelled or stopped, so a run costs the folder's bytes, not parts × bytes.
-MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFailures& failures,
-                             CopyNumbers& copies, Removed& removed) {
+// attachments, whatever the store does.
+MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
+    BatchRunWindow& window = run.window;
+    const PathTaken taken = [&run](const QString& path) {
+        return run.namesWaiting.contains(path) || PathExists(path);
+    };
     const int rounds = item.AttachmentCount();
     int kept = 0;
     for (int round = 0; round < rounds; ++round) {
@@ -38,20 +69,21 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
         if (window.ProcessingMode() == 1) {
             const QString folderText = window.SaveFolderText();
             const QString path = UnusedSavedFilePath(folderText, window.FolderToManageText(),
-                                                     item.Subject(), fileName, PathExists, &copies);
+                                                     item.Subject(), fileName, taken, &run.copies);
             try {
                 attachment->SaveAsFile(path, [&window] { window.Repaint(); });
             } catch (const MailStoreError& error) {
-                failures.Add(error.description());
+                run.failures.Add(error.description());
                 ++kept;
                 continue;
             }
-            window.AttachmentSaved(path, attachment->Size());
+            run.namesWaiting.insert(path);
             // The window keeps the log file among its settings: read only
             // when a record is to be written.
             const bool logSaves = window.LogSavesTicked();
-            if (!LogAttachmentSave(window, logSaves, logSaves ? window.LogFile() : QString(),
-                                   fileName, folderText))
+            const QString logFile = logSaves ? window.LogFile() : QString();
+            handed.saved.append({path, attachment->Size(), fileName, folderText, logFile});
+            if (!LogFileChosen(window, logSaves, logFile))
                 return MessageEnd::StopRun;
         }
 
@@ -61,11 +93,11 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
             ++kept;
             continue;
         }
-        ++removed.count;
+        ++handed.removed;
         // A saved attachment knows its size; a deleted one would be read
         // whole to learn it, for a window that may show no sizes.
         if (window.CountsBytes())
-            removed.bytes += attachment->Size();
+            handed.removedBytes += attachment->Size();
         window.Repaint();
         if (!window.ProcessingActive())
             break;
@@ -73,81 +105,111 @@ MessageEnd HandleAttachments(BatchRunWindow& window, SafeMailItem& item, SaveFai
     return MessageEnd::Done;
 }
 
-enum class MessageOutcome { LeftAlone, Processed, StopRun };
+void Tell(Run& run, const Handed& handed, const StoreOutcome& outcome) {
+    const qsizetype landed = std::min(outcome.filesLanded, handed.saved.size());
+    for (qsizetype i = 0; i < handed.saved.size(); ++i) {
+        const SavedFile& file = handed.saved[i];
+        run.namesWaiting.remove(file.path);
+        if (i >= landed)
+            continue;
+        run.window.AttachmentSaved(file.path, file.size);
+        if (!file.logFile.isEmpty())
+            AppendLogRecord(file.logFile, file.fileName, file.folderText);
+    }
+    if (outcome.error) {
+        // The message on disk is unchanged: its attachments are still there.
+        run.failures.AddStoreError(*outcome.error);
+        return;
+    }
+    if (handed.removed > 0)
+        run.window.AttachmentsRemoved(handed.removed, handed.removedBytes);
+    if (handed.counts)
+        ++run.counts.processed;
+}
 
-MessageOutcome HandleMessage(BatchRunWindow& window, ItemCollection& items, int index,
-                             SaveFailures& failures, CopyNumbers& copies) {
+MessageEnd HandleMessage(Run& run, ItemCollection& items, int index) {
+    BatchRunWindow& window = run.window;
     const auto item = items.Item(index);
     window.ShowSubject(item->Subject());
     if (window.DateRangeOn() &&
         !InsideDateRange(item->ReceivedTime(), window.StartDate(), window.ThruDate()))
-        return MessageOutcome::LeftAlone;
+        return MessageEnd::Done;
     if (item->AttachmentCount() == 0)
-        return MessageOutcome::LeftAlone;
+        return MessageEnd::Done;
     window.ShowSubject(item->Subject());
     try {
         item->CheckChangeable();
     } catch (const MailStoreError& error) {
-        failures.AddStoreError(error);
-        return MessageOutcome::LeftAlone;
+        run.failures.AddStoreError(error);
+        return MessageEnd::Done;
     }
-    Removed removed;
-    const MessageEnd end = HandleAttachments(window, *item, failures, copies, removed);
-    bool stored = true;
-    if (removed.count > 0) {
-        try {
-            StoreChange(*item);
-            window.AttachmentsRemoved(removed.count, removed.bytes);
-        } catch (const MailStoreError& error) {
-            // The message on disk is unchanged: its attachments are still there.
-            failures.AddStoreError(error);
-            stored = false;
-        }
+    Handed handed;
+    const MessageEnd end = HandleAttachments(run, *item, handed);
+    // A message whose attachments all stayed counts too, unless the run
+    // stopped in it.
+    handed.counts = end == MessageEnd::Done;
+    if (handed.removed == 0 && handed.saved.isEmpty()) {
+        if (handed.counts)
+            ++run.counts.processed;
+    } else {
+        // The subject is put back to its own value first, as the store
+        // expects before every save.
+        item->SetSubject(item->Subject());
+        item->SaveWith(*run.batch,
+                       [&run, handed](const StoreOutcome& outcome) { Tell(run, handed, outcome); });
     }
-    if (end == MessageEnd::StopRun)
-        return MessageOutcome::StopRun;
-    return stored ? MessageOutcome::Processed : MessageOutcome::LeftAlone;
+    return end;
+}
+
+// Stores what the batch holds; the messages it stored count as processed
+// only now.
+void FinishBatch(Run& run) {
+    run.batch->Finish();
+    run.window.MessageDone(run.counts);
 }
 
 } // namespace
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    RunCounts counts;
-    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
+    Run run{window, nullptr, {}, {}, {}, {}};
+    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, run.counts);
     if (!items)
         return;
+    run.batch = items->OpenBatch();
 
-    window.ShowCount(counts.FoundText());
-    SaveFailures failures;
-    CopyNumbers copies;
-    for (int index = 1; index <= counts.found; ++index) {
-        MessageOutcome outcome = MessageOutcome::LeftAlone;
+    window.ShowCount(run.counts.FoundText());
+    for (int index = 1; index <= run.counts.found; ++index) {
+        MessageEnd end = MessageEnd::Done;
         try {
-            outcome = HandleMessage(window, *items, index, failures, copies);
+            end = HandleMessage(run, *items, index);
         } catch (const MailStoreError& error) {
             // A message that cannot be read is counted as checked and left
             // alone; one whose server went away is told at the end, as the
             // folder is not done.
             if (error.kind() == MailStoreError::Kind::Unreachable)
-                failures.AddStoreError(error);
+                run.failures.AddStoreError(error);
         }
-        if (outcome == MessageOutcome::StopRun) {
-            failures.Report(window);
+        if (end == MessageEnd::StopRun) {
+            FinishBatch(run);
+            run.failures.Report(window);
             return;
         }
-        if (outcome == MessageOutcome::Processed)
-            ++counts.processed;
+        if (run.batch->Due())
+            run.batch->Finish();
 
         window.LetEventsRun();
-        ++counts.checked;
-        window.ShowCount(counts.Text());
-        window.MessageDone(counts);
+        ++run.counts.checked;
+        window.ShowCount(run.counts.Text());
+        window.MessageDone(run.counts);
         if (!window.ProcessingActive()) {
+            FinishBatch(run);
             window.ShowCount(QString());
             window.LetEventsRun();
-            failures.Report(window);
+            run.failures.Report(window);
             return;
         }
     }
-    failures.Report(window);
+    FinishBatch(run);
+    window.ShowCount(run.counts.Text());
+    run.failures.Report(window);
 }

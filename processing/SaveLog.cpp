@@ -18,18 +18,27 @@ QByteArray LogRecord(const QString& fileName, const QString& folder) {
     return Quoted(fileName) + ',' + Quoted(folder) + "\r\n";
 }
 
-bool LogAttachmentSave(UserNotice& notice, bool logSavesTicked, const QString& logFile,
-                       const QString& fileName, const QString& folder) {
-    if (!logSavesTicked)
-        return true;
-    if (logFile.isEmpty()) {
+bool LogFileChosen(UserNotice& notice, bool logSavesTicked, const QString& logFile) {
+    if (logSavesTicked && logFile.isEmpty()) {
         notice.Tell(QStringLiteral("You must specify your log file.  See the File Menu."));
         return false;
     }
+    return true;
+}
+
+void AppendLogRecord(const QString& logFile, const QString& fileName, const QString& folder) {
     // Opened and closed per record so that other programs can read it between
     // saves; a record that cannot be written is lost, the run goes on.
     QFile file(logFile);
     if (file.open(QIODevice::WriteOnly | QIODevice::Append))
         file.write(LogRecord(fileName, folder));
+}
+
+bool LogAttachmentSave(UserNotice& notice, bool logSavesTicked, const QString& logFile,
+                       const QString& fileName, const QString& folder) {
+    if (!LogFileChosen(notice, logSavesTicked, logFile))
+        return false;
+    if (logSavesTicked)
+        AppendLogRecord(logFile, fileName, folder);
     return true;
 }

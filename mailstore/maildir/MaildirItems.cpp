@@ -1,5 +1,6 @@
 #include "MaildirItems.h"
 
+#include "MaildirBatch.h"
 #include "MaildirJournal.h"
 #include "MaildirMessage.h"
 #include "mailstore/MailStoreError.h"
@@ -51,7 +52,14 @@ std::unique_ptr<SafeMailItem> MaildirItems::Item(int index) {
     if (index < 1 || index > Count())
         throw MailStoreError(QStringLiteral("There is no message number %1.").arg(index));
     return std::make_unique<MaildirMessage>(
-        shared_from_this(), index, m_folderPath + '/' + QFile::decodeName(m_files[index - 1]));
+        shared_from_this(), index, m_folderPath + '/' + QFile::decodeName(m_files[index - 1]),
+        m_batch.lock());
+}
+
+std::shared_ptr<StoreBatch> MaildirItems::OpenBatch() {
+    auto batch = std::make_shared<MaildirBatch>();
+    m_batch = batch;
+    return batch;
 }
 
 void MaildirItems::Rebind(int index, const QString& path) {

@@ -10,6 +10,8 @@
 // The message files of one Maildir folder (new/ and cur/), in file-name order,
 // which is delivery order. The list is taken once; a message that Save
 // rewrites under a new name keeps its place.
+class MaildirBatch;
+
 class MaildirItems : public ItemCollection, public std::enable_shared_from_this<MaildirItems> {
 public:
     // Whether the listing first finishes the replacements a crash left.
@@ -20,6 +22,7 @@ public:
 
     int Count() const override;
     std::unique_ptr<SafeMailItem> Item(int index) override;
+    std::shared_ptr<StoreBatch> OpenBatch() override;
 
     // The message at index now lives in the file at path, in new/ or cur/ of
     // this folder.
@@ -30,4 +33,5 @@ private:
     // "cur/<name>" or "new/<name>" in the file system's encoding: a folder of
     // 100,000 messages is held in a few megabytes.
     QList<QByteArray> m_files;
+    std::weak_ptr<MaildirBatch> m_batch;
 };

@@ -6,7 +6,9 @@
 #include <memory>
 #include <sys/stat.h>
 
+class MaildirBatch;
 class MaildirItems;
+class MaildirReplacement;
 class MimeMessage;
 
 // One message file of a Maildir folder. Save stores the changed message
@@ -14,7 +16,10 @@ class MimeMessage;
 // on disk.
 class MaildirMessage : public SafeMailItem {
 public:
-    MaildirMessage(std::shared_ptr<MaildirItems> items, int index, const QString& path);
+    // Bound to a batch, the message's saved files wait to land with its
+    // change when SaveWith hands it to that batch.
+    MaildirMessage(std::shared_ptr<MaildirItems> items, int index, const QString& path,
+                   std::shared_ptr<MaildirBatch> batch = nullptr);
 
     QString Subject() const override;
     void SetSubject(const QString& subject) override;
@@ -27,17 +32,17 @@ public:
 
     void CheckChangeable() const override;
     void Save() override;
+    void SaveWith(StoreBatch& batch, const StoreBatch::Done& done) override;
 
 private:
-    QString WriteToTmp(const QString& folder, std::shared_ptr<MimeMessage>& readBack) const;
-    QString CurrentOldFile(const QString& folder) const;
-    QString Commit(const QString& folder, const QString& tmpPath, const QString& oldPath);
-    QString RemoveOld(const QString& folder, QString oldPath, QString newPath) const;
+    std::unique_ptr<MaildirReplacement>
+    WriteReplacement(std::shared_ptr<MimeMessage>& readBack) const;
 
     std::shared_ptr<MaildirItems> m_items;
     int m_index;
     QString m_path;
     std::shared_ptr<MimeMessage> m_message;
+    std::shared_ptr<MaildirBatch> m_batch;
     // The file as it was read: a mail client that renames it keeps these,
     // one that rewrites it does not.
     struct stat m_identity;

@@ -1,4 +1,5 @@
 #include "MaildirFixture.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/StoreOptions.h"
 #include "processing/ProcessAllAttachments.h"
 
@@ -276,6 +277,43 @@ private slots:
         QVERIFY2(m_window.told[0].size() < 500, qPrintable(m_window.told[0]));
         QCOMPARE(m_window.counts.last(),
                  QString("2 Messages Found ... 2 Checked ... 2 Processed."));
+    }
+
+    // The messages of a run are stored together, their saved files named
+    // only then. A name another program takes meanwhile leaves that one
+    // message as it was, with its attachments, while the others go on; only
+    // files that are on disk are logged.
+    void aNameTakenBeforeItsFileLandsLeavesThatMessageWhole() {
+        Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
+        Deliver("Second", {{"c.txt", "c"}});
+        m_window.logFile = m_config.path() + "/landed.txt";
+        m_window.logTicked = true;
+        const QString taken = m_saved->path() + '/' + SavedName("First", "b.txt");
+        CommitSteps::SetHook([&taken](CommitSteps::Step step, const QString& path) {
+            if (step != CommitSteps::Step::Link || path != taken)
+                return;
+            QFile other(taken);
+            QVERIFY(other.open(QIODevice::WriteOnly));
+            other.write("another program's");
+        });
+        ProcessAllAttachments(m_window, Work());
+        CommitSteps::SetHook({});
+
+        const QList<QPair<QString, QStringList>> left{{"First", {"a.txt", "b.txt"}},
+                                                      {"Second", {}}};
+        QCOMPARE(Contents(), left);
+        QMap<QString, QByteArray> expected;
+        expected[SavedName("First", "a.txt")] = "a";
+        expected[SavedName("First", "b.txt")] = "another program's";
+        expected[SavedName("Second", "c.txt")] = "c";
+        QCOMPARE(FilesIn(m_saved->path()), expected);
+        QCOMPARE(ReadAll(m_window.logFile),
+                 QByteArray("\"a.txt\",\"" + m_saved->path().toUtf8() + "\"\r\n\"c.txt\",\"" +
+                            m_saved->path().toUtf8() + "\"\r\n"));
+        QCOMPARE(m_window.told.size(), 1);
+        QVERIFY2(m_window.told[0].contains(taken), qPrintable(m_window.told[0]));
+        QCOMPARE(m_window.counts.last(),
+                 QString("2 Messages Found ... 2 Checked ... 1 Processed."));
     }
 };
 

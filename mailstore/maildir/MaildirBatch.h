@@ -1,0 +1,45 @@
+#pragma once
+
+#include "MaildirReplacement.h"
+#include "mailstore/StagedFile.h"
+#include "mailstore/StoreBatch.h"
+
+#include <QElapsedTimer>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class MaildirItems;
+
+// Changed messages of one Maildir folder stored together. Each step is taken
+// for all of them before the next, in the order that keeps every message and
+// every attachment through a crash at any point: the saved files synced and
+// named, their folders synced; the new message files synced, named in cur/,
+// cur/ synced; only then the old files removed. A crash before the names
+// reach the disk leaves the messages as they were and no part of a saved
+// file under its name; after, it leaves what a single message's replacement
+// leaves. The syncs of many files in a row cost about one journal commit.
+class MaildirBatch : public StoreBatch {
+public:
+    // One message's change, as its item hands it over.
+    struct Change {
+        std::shared_ptr<MaildirItems> items;
+        int index = 0;
+        // Files saved from the message, to land before it changes.
+        std::vector<StagedFile> files;
+        // The new message file; none when the message did not change or
+        // could not be written, and then only the files land.
+        std::unique_ptr<MaildirReplacement> replacement;
+        std::optional<MailStoreError> error;
+        Done done;
+    };
+
+    void Add(Change change);
+    bool Due() const override;
+    void Finish() override;
+
+private:
+    std::vector<Change> m_changes;
+    std::size_t m_files = 0;
+    QElapsedTimer m_sinceFirst;
+};

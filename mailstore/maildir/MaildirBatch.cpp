@@ -10,10 +10,13 @@
 namespace {
 
 // A batch stays small enough that its open files stay well under the usual
-// limit of descriptors, and that a run stopped hard loses little work: the
-// messages of a batch not finished are as they were and are done again.
+// limit of descriptors, that its syncs wait for little that the disk has not
+// written yet (the window is not painted meanwhile), and that a run stopped
+// hard loses little work: the messages of a batch not finished are as they
+// were and are done again.
 constexpr std::size_t MostChanges = 64;
 constexpr std::size_t MostFiles = 128;
+constexpr qint64 MostBytes = 16 << 20;
 constexpr qint64 LongestWaitMs = 500;
 
 struct Landed {
@@ -62,17 +65,20 @@ void MaildirBatch::Add(Change change) {
     if (m_changes.empty())
         m_sinceFirst.start();
     m_files += change.files.size();
+    for (const StagedFile& file : change.files)
+        m_bytes += file.Size();
     m_changes.push_back(std::move(change));
 }
 
 bool MaildirBatch::Due() const {
-    return m_changes.size() >= MostChanges || m_files >= MostFiles ||
+    return m_changes.size() >= MostChanges || m_files >= MostFiles || m_bytes >= MostBytes ||
            (!m_changes.empty() && m_sinceFirst.elapsed() >= LongestWaitMs);
 }
 
 void MaildirBatch::Finish() {
     std::vector<Change> changes = std::exchange(m_changes, {});
     m_files = 0;
+    m_bytes = 0;
 
     std::vector<Landed> landed;
     QSet<QString> savedInto;

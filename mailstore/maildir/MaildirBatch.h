@@ -41,5 +41,6 @@ public:
 private:
     std::vector<Change> m_changes;
     std::size_t m_files = 0;
+    qint64 m_bytes = 0;
     QElapsedTimer m_sinceFirst;
 };

@@ -11,14 +11,7 @@
 
 namespace {
 
-// Sorting the names alone, not "cur/" and "new/" in front of them, keeps
-// delivery order across the two directories.
-bool ByFileName(const QByteArray& a, const QByteArray& b) {
-    constexpr int SubLength = 4;
-    const QByteArrayView nameA = QByteArrayView(a).sliced(SubLength);
-    const QByteArrayView nameB = QByteArrayView(b).sliced(SubLength);
-    return nameA != nameB ? nameA < nameB : a < b;
-}
+constexpr qsizetype SubLength = 4; // "cur/" or "new/"
 
 } // namespace
 
@@ -27,32 +20,47 @@ MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
     if (folderPath.isEmpty())
         return;
     for (const char* sub : {"new", "cur"}) {
-        const QByteArray prefix = QByteArray(sub) + '/';
         // The iterator reads names (and their types) from the directory itself,
         // without a stat or a file info kept per message.
         QDirIterator names(folderPath + '/' + QLatin1String(sub), QDir::Files);
-        while (names.hasNext())
-            m_files.append(prefix + QFile::encodeName(names.nextFileInfo().fileName()));
+        while (names.hasNext()) {
+            const QByteArray name = QFile::encodeName(names.nextFileInfo().fileName());
+            m_starts.append(m_names.size());
+            m_names.append(sub).append('/').append(name).append('\0');
+        }
     }
     // A message that a crash left beside its replacement is listed once, as
     // the replacement, also by a listing that changes nothing.
-    const QList<QByteArray> superseded = MaildirJournal::Superseded(m_files);
+    QList<QByteArrayView> files;
+    files.reserve(m_starts.size());
+    for (const qsizetype start : std::as_const(m_starts))
+        files.append(File(start));
+    const QList<QByteArray> superseded = MaildirJournal::Superseded(files);
     if (recovery == Recovery::Finish)
         MaildirJournal::Recover(folderPath, superseded);
-    for (const QByteArray& file : superseded)
-        m_files.removeOne(file);
-    std::sort(m_files.begin(), m_files.end(), ByFileName);
+    if (!superseded.isEmpty())
+        m_starts.removeIf([&](qsizetype start) { return superseded.contains(File(start)); });
+    // Sorting the names alone, not "cur/" and "new/" in front of them, keeps
+    // delivery order across the two directories.
+    std::sort(m_starts.begin(), m_starts.end(), [this](qsizetype a, qsizetype b) {
+        const QByteArrayView fileA = File(a);
+        const QByteArrayView fileB = File(b);
+        const QByteArrayView nameA = fileA.sliced(SubLength);
+        const QByteArrayView nameB = fileB.sliced(SubLength);
+        return nameA != nameB ? nameA < nameB : fileA < fileB;
+    });
 }
 
 int MaildirItems::Count() const {
-    return static_cast<int>(m_files.size());
+    return static_cast<int>(m_starts.size());
 }
 
 std::unique_ptr<SafeMailItem> MaildirItems::Item(int index) {
     if (index < 1 || index > Count())
         throw MailStoreError(QStringLiteral("There is no message number %1.").arg(index));
     return std::make_unique<MaildirMessage>(
-        shared_from_this(), index, m_folderPath + '/' + QFile::decodeName(m_files[index - 1]),
+        shared_from_this(), index,
+        m_folderPath + '/' + QFile::decodeName(m_names.constData() + m_starts[index - 1]),
         m_batch.lock());
 }
 
@@ -63,5 +71,10 @@ std::shared_ptr<StoreBatch> MaildirItems::OpenBatch() {
 }
 
 void MaildirItems::Rebind(int index, const QString& path) {
-    m_files[index - 1] = QFile::encodeName(path.section('/', -2));
+    m_starts[index - 1] = m_names.size();
+    m_names.append(QFile::encodeName(path.section('/', -2))).append('\0');
+}
+
+QByteArrayView MaildirItems::File(qsizetype start) const {
+    return QByteArrayView(m_names.constData() + start);
 }

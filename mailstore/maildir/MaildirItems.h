@@ -7,11 +7,11 @@
 #include <QString>
 #include <memory>
 
+class MaildirBatch;
+
 // The message files of one Maildir folder (new/ and cur/), in file-name order,
 // which is delivery order. The list is taken once; a message that Save
 // rewrites under a new name keeps its place.
-class MaildirBatch;
-
 class MaildirItems : public ItemCollection, public std::enable_shared_from_this<MaildirItems> {
 public:
     // Whether the listing first finishes the replacements a crash left.
@@ -29,9 +29,17 @@ public:
     void Rebind(int index, const QString& path);
 
 private:
+    QByteArrayView File(qsizetype start) const;
+
     QString m_folderPath;
-    // "cur/<name>" or "new/<name>" in the file system's encoding: a folder of
-    // 100,000 messages is held in a few megabytes.
-    QList<QByteArray> m_files;
+    // Every file as "cur/<name>" or "new/<name>" in the file system's
+    // encoding, each ended by a NUL, in one buffer: a folder of 100,000
+    // messages is held in a few megabytes, and the names that Rebind appends
+    // during a run leave no small blocks behind between the run's short-lived
+    // ones, which would keep the heap from shrinking. A replaced name's bytes
+    // stay: a run stores a message a few times at most.
+    QByteArray m_names;
+    // Where each message's file begins in m_names, in listing order.
+    QList<qsizetype> m_starts;
     std::weak_ptr<MaildirBatch> m_batch;
 };

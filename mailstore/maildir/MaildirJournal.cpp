@@ -17,13 +17,13 @@ const QString TmpSuffix = QStringLiteral(".quillmere");
 constexpr qsizetype HashLength = 32;
 constexpr char MarkLetter = 'X';
 
-QByteArray BaseOf(const QByteArray& entry) {
-    const QByteArray name = entry.mid(entry.lastIndexOf('/') + 1);
+QByteArrayView BaseOf(QByteArrayView entry) {
+    const QByteArrayView name = entry.sliced(entry.lastIndexOf('/') + 1);
     const qsizetype info = name.indexOf(':');
-    return info < 0 ? name : name.left(info);
+    return info < 0 ? name : name.first(info);
 }
 
-QByteArray BaseHash(const QByteArray& base) {
+QByteArray BaseHash(QByteArrayView base) {
     return QCryptographicHash::hash(base, QCryptographicHash::Sha256).toHex().left(HashLength);
 }
 
@@ -34,15 +34,15 @@ bool IsHex(QByteArrayView text) {
 
 // The mark at the end of the unique part (the second dot-separated field of
 // the base name); empty when there is none.
-QByteArray MarkOf(const QByteArray& base) {
+QByteArray MarkOf(QByteArrayView base) {
     const qsizetype first = base.indexOf('.');
     const qsizetype second = first < 0 ? -1 : base.indexOf('.', first + 1);
     if (second < 0 || second - first - 1 < HashLength + 1)
         return {};
     const qsizetype at = second - HashLength;
-    if (base[at - 1] != MarkLetter || !IsHex(QByteArrayView(base).sliced(at, HashLength)))
+    if (base[at - 1] != MarkLetter || !IsHex(base.sliced(at, HashLength)))
         return {};
-    return base.mid(at, HashLength);
+    return base.sliced(at, HashLength).toByteArray();
 }
 
 } // namespace
@@ -58,9 +58,9 @@ QString ReplacementName(const QString& oldName) {
     return MaildirNames::UniqueName(oldName, QLatin1Char(MarkLetter) + QString::fromLatin1(hash));
 }
 
-QList<QByteArray> Superseded(const QList<QByteArray>& files) {
+QList<QByteArray> Superseded(const QList<QByteArrayView>& files) {
     QSet<QByteArray> replaced;
-    for (const QByteArray& file : files) {
+    for (const QByteArrayView file : files) {
         const QByteArray mark = MarkOf(BaseOf(file));
         if (!mark.isEmpty())
             replaced.insert(mark);
@@ -68,9 +68,9 @@ QList<QByteArray> Superseded(const QList<QByteArray>& files) {
     QList<QByteArray> superseded;
     if (replaced.isEmpty())
         return superseded;
-    for (const QByteArray& file : files) {
+    for (const QByteArrayView file : files) {
         if (replaced.contains(BaseHash(BaseOf(file))))
-            superseded << file;
+            superseded << file.toByteArray();
     }
     return superseded;
 }

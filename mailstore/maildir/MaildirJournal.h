@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -18,7 +19,7 @@ namespace MaildirJournal {
 QString ReplacementName(const QString& oldName);
 // Of a folder's message files ("cur/<name>" or "new/<name>"), those whose
 // replacement is among them too.
-QList<QByteArray> Superseded(const QList<QByteArray>& files);
+QList<QByteArray> Superseded(const QList<QByteArrayView>& files);
 // Removes what a crash left in the folder: the superseded message files
 // (from Superseded) and every file the program left in tmp/.
 void Recover(const QString& folder, const QList<QByteArray>& superseded);

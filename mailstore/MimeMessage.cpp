@@ -289,6 +289,13 @@ void MimeMessage::Saved(StagedFile file) {
     NoteSavedInto(QFileInfo(file.Path()).absolutePath());
 }
 
+void MimeMessage::LandStaged() {
+    for (StagedFile& file : TakeStaged()) {
+        file.Land();
+        NoteSavedInto(QFileInfo(file.Path()).absolutePath());
+    }
+}
+
 void MimeMessage::NoteSavedInto(const QString& folder) {
     if (!m_savedInto.contains(folder))
         m_savedInto << folder;

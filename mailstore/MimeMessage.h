@@ -79,6 +79,8 @@ public:
     // up to as many as can stay open at once.
     void StageSaves() { m_stagesSaves = true; }
     std::vector<StagedFile> TakeStaged() { return std::exchange(m_staged, {}); }
+    // Lands the staged files that no one took, as Saved would have at once.
+    void LandStaged();
     // The file was renamed; its contents are still read through the same
     // open file.
     void Moved(const QString& path) { m_path = path; }

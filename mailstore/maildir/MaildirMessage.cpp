@@ -68,6 +68,8 @@ MaildirMessage::WriteReplacement(std::shared_ptr<MimeMessage>& readBack) const {
 }
 
 void MaildirMessage::Save() {
+    // Saved while bound to a batch, but stored on its own after all.
+    m_message->LandStaged();
     if (!m_message->IsChanged())
         return;
     std::shared_ptr<MimeMessage> readBack;

@@ -59,6 +59,7 @@ private slots:
     void removingSeveralKeepsEveryOtherByte_data();
     void removingSeveralKeepsEveryOtherByte();
     void saveAsFileNeverReplaces();
+    void filesSavedInABatchLandWithTheirMessage();
     void staleHiddenPartsGoAtTheNextSave();
     void failedWritesLeaveNothingBehind();
     void inlinePartsTheHtmlShowsAreNoAttachments_data();
@@ -420,6 +421,46 @@ void tst_MaildirStore::saveAsFileNeverReplaces() {
     const QString nowhere = out.filePath(QStringLiteral("missing/data.bin"));
     QVERIFY_THROWS_EXCEPTION(MailStoreError, attachment->SaveAsFile(nowhere));
     QVERIFY(!QFile::exists(nowhere));
+}
+
+// A file saved from a message bound to a batch gets its name only when the
+// batch stores the message, or when the message is stored on its own after
+// all; dropped unstored, the message stays whole and no file is left.
+void tst_MaildirStore::filesSavedInABatchLandWithTheirMessage() {
+    MaildirFixture fixture;
+    for (const char* subject : {"batched", "alone", "dropped"})
+        fixture.addMessage(QString(), MessageText(QString::fromLatin1(subject), "b",
+                                                  {{QStringLiteral("a.txt"), subject}}));
+    const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    const auto batch = items->OpenBatch();
+    QTemporaryDir out;
+    bool namedEarly = false;
+    const auto saveAndRemove = [&](int index) {
+        auto item = items->Item(index);
+        const QString target = out.filePath(item->Subject());
+        item->AttachmentAt(1)->SaveAsFile(target);
+        item->AttachmentAt(1)->Delete();
+        namedEarly = namedEarly || QFile::exists(target);
+        return item;
+    };
+
+    std::optional<StoreOutcome> outcome;
+    saveAndRemove(1)->SaveWith(*batch, [&outcome](const StoreOutcome& told) { outcome = told; });
+    QVERIFY(!outcome);
+    saveAndRemove(2)->Save();
+    saveAndRemove(3).reset();
+    batch->Finish();
+    QVERIFY2(!namedEarly, "a file was named before its message was stored");
+    QVERIFY(outcome && !outcome->error);
+    QCOMPARE(outcome->filesLanded, 1);
+
+    QCOMPARE(ReadFile(out.filePath("batched")), QByteArray("batched"));
+    QCOMPARE(ReadFile(out.filePath("alone")), QByteArray("alone"));
+    QCOMPARE(QDir(out.path()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    QCOMPARE(items->Item(1)->AttachmentCount(), 0);
+    QCOMPARE(items->Item(2)->AttachmentCount(), 0);
+    QCOMPARE(items->Item(3)->AttachmentCount(), 1);
+    QVERIFY(QDir(fixture.root() + "/tmp").entryList(QDir::Files | QDir::Hidden).isEmpty());
 }
 
 // Where a file system has no O_TMPFILE, an attachment is written under a

@@ -23,11 +23,9 @@ MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
         // The iterator reads names (and their types) from the directory itself,
         // without a stat or a file info kept per message.
         QDirIterator names(folderPath + '/' + QLatin1String(sub), QDir::Files);
-        while (names.hasNext()) {
-            const QByteArray name = QFile::encodeName(names.nextFileInfo().fileName());
-            m_starts.append(m_names.size());
-            m_names.append(sub).append('/').append(name).append('\0');
-        }
+        while (names.hasNext())
+            m_starts.append(Append(
+                QFile::encodeName(QLatin1String(sub) + '/' + names.nextFileInfo().fileName())));
     }
     // A message that a crash left beside its replacement is listed once, as
     // the replacement, also by a listing that changes nothing.
@@ -71,8 +69,20 @@ std::shared_ptr<StoreBatch> MaildirItems::OpenBatch() {
 }
 
 void MaildirItems::Rebind(int index, const QString& path) {
-    m_starts[index - 1] = m_names.size();
-    m_names.append(QFile::encodeName(path.section('/', -2))).append('\0');
+    m_starts[index - 1] = Append(QFile::encodeName(path.section('/', -2)));
+}
+
+qsizetype MaildirItems::Append(QByteArrayView file) {
+    const qsizetype start = m_names.size();
+    const qsizetype size = start + file.size() + 1;
+    // Grown by reserve, the buffer is reallocated where it is (a large one is
+    // remapped, not copied); grown by append, it would be copied into a new
+    // one, and a run's last growth would hold both: megabytes more at the
+    // peak of a big folder's run.
+    if (size > m_names.capacity())
+        m_names.reserve(std::max(size, 2 * m_names.capacity()));
+    m_names.append(file).append('\0');
+    return start;
 }
 
 QByteArrayView MaildirItems::File(qsizetype start) const {

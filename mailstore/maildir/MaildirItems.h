@@ -29,6 +29,8 @@ public:
     void Rebind(int index, const QString& path);
 
 private:
+    // Appends file to m_names; returns where it begins.
+    qsizetype Append(QByteArrayView file);
     QByteArrayView File(qsizetype start) const;
 
     QString m_folderPath;

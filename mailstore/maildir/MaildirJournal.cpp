@@ -34,7 +34,7 @@ bool IsHex(QByteArrayView text) {
 
 // The mark at the end of the unique part (the second dot-separated field of
 // the base name); empty when there is none.
-QByteArray MarkOf(QByteArrayView base) {
+QByteArrayView MarkOf(QByteArrayView base) {
     const qsizetype first = base.indexOf('.');
     const qsizetype second = first < 0 ? -1 : base.indexOf('.', first + 1);
     if (second < 0 || second - first - 1 < HashLength + 1)
@@ -42,7 +42,7 @@ QByteArray MarkOf(QByteArrayView base) {
     const qsizetype at = second - HashLength;
     if (base[at - 1] != MarkLetter || !IsHex(base.sliced(at, HashLength)))
         return {};
-    return base.sliced(at, HashLength).toByteArray();
+    return base.sliced(at, HashLength);
 }
 
 } // namespace
@@ -59,9 +59,11 @@ QString ReplacementName(const QString& oldName) {
 }
 
 QList<QByteArray> Superseded(const QList<QByteArrayView>& files) {
-    QSet<QByteArray> replaced;
+    // Views into the names: a folder that a run went through holds a mark in
+    // most of its names, and a copy of each would cost more than the names.
+    QSet<QByteArrayView> replaced;
     for (const QByteArrayView file : files) {
-        const QByteArray mark = MarkOf(BaseOf(file));
+        const QByteArrayView mark = MarkOf(BaseOf(file));
         if (!mark.isEmpty())
             replaced.insert(mark);
     }

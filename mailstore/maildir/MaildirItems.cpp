@@ -75,10 +75,10 @@ void MaildirItems::Rebind(int index, const QString& path) {
 qsizetype MaildirItems::Append(QByteArrayView file) {
     const qsizetype start = m_names.size();
     const qsizetype size = start + file.size() + 1;
-    // Grown by reserve, the buffer is reallocated where it is (a large one is
-    // remapped, not copied); grown by append, it would be copied into a new
-    // one, and a run's last growth would hold both: megabytes more at the
-    // peak of a big folder's run.
+    // Grown by reserve, the buffer goes through realloc, which remaps a large
+    // one instead of copying it; grown by append, it is copied into a new one,
+    // and the last growth of a big folder's run would hold both for a moment:
+    // megabytes more at the run's peak.
     if (size > m_names.capacity())
         m_names.reserve(std::max(size, 2 * m_names.capacity()));
     m_names.append(file).append('\0');

@@ -28,8 +28,12 @@ public:
 
     virtual ~StoreBatch() = default;
 
-    // Whether enough waits that Finish is best called now.
+    // Whether enough waits that Start is best called now.
     virtual bool Due() const { return false; }
-    // Stores what waits, telling each message's Done in the order they came.
+    // Starts storing what waits, maybe beside the caller; may tell the Done
+    // of messages started before.
+    virtual void Start() {}
+    // Stores everything that waits or is under way, telling each message's
+    // Done, in the thread that calls, in the order the messages came.
     virtual void Finish() {}
 };

@@ -195,7 +195,7 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
             return;
         }
         if (run.batch->Due())
-            run.batch->Finish();
+            run.batch->Start();
 
         window.LetEventsRun();
         ++run.counts.checked;

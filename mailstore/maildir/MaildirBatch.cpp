@@ -5,6 +5,7 @@
 
 #include <QFileInfo>
 #include <QSet>
+#include <future>
 #include <utility>
 
 namespace {
@@ -19,13 +20,7 @@ constexpr std::size_t MostFiles = 128;
 constexpr qint64 MostBytes = 16 << 20;
 constexpr qint64 LongestWaitMs = 500;
 
-struct Landed {
-    QStringList folders;
-    qsizetype files = 0;
-};
-
-Landed LandFiles(MaildirBatch::Change& change) {
-    Landed landed;
+void LandFiles(MaildirBatch::Change& change) {
     for (StagedFile& file : change.files) {
         try {
             file.Land();
@@ -36,13 +31,12 @@ Landed LandFiles(MaildirBatch::Change& change) {
             change.replacement.reset();
             break;
         }
-        ++landed.files;
+        ++change.filesLanded;
         const QString folder = QFileInfo(file.Path()).absolutePath();
-        if (!landed.folders.contains(folder))
-            landed.folders << folder;
+        if (!change.savedInto.contains(folder))
+            change.savedInto << folder;
     }
     change.files.clear();
-    return landed;
 }
 
 template <typename Step>
@@ -59,42 +53,25 @@ void ForEachReplacement(std::vector<MaildirBatch::Change>& changes, const Step& 
     }
 }
 
-} // namespace
-
-void MaildirBatch::Add(Change change) {
-    if (m_changes.empty())
-        m_sinceFirst.start();
-    m_files += change.files.size();
-    for (const StagedFile& file : change.files)
-        m_bytes += file.Size();
-    m_changes.push_back(std::move(change));
-}
-
-bool MaildirBatch::Due() const {
-    return m_changes.size() >= MostChanges || m_files >= MostFiles || m_bytes >= MostBytes ||
-           (!m_changes.empty() && m_sinceFirst.elapsed() >= LongestWaitMs);
-}
-
-void MaildirBatch::Finish() {
-    std::vector<Change> changes = std::exchange(m_changes, {});
-    m_files = 0;
-    m_bytes = 0;
-
-    std::vector<Landed> landed;
+// Takes every step for all the changes, each before the next; touches
+// nothing but the files, so that it can run beside the thread that reads and
+// writes the next messages.
+void StoreChanges(std::vector<MaildirBatch::Change>& changes) {
+    using Change = MaildirBatch::Change;
     QSet<QString> savedInto;
     for (Change& change : changes) {
-        landed.push_back(LandFiles(change));
-        for (const QString& folder : std::as_const(landed.back().folders))
+        LandFiles(change);
+        for (const QString& folder : std::as_const(change.savedInto))
             savedInto.insert(folder);
     }
     for (const QString& folder : std::as_const(savedInto)) {
         try {
             DurableFile::SyncDirectory(folder);
         } catch (const MailStoreError& error) {
-            for (std::size_t i = 0; i < changes.size(); ++i) {
-                if (landed[i].folders.contains(folder) && changes[i].replacement) {
-                    changes[i].error = error;
-                    changes[i].replacement.reset();
+            for (Change& change : changes) {
+                if (change.savedInto.contains(folder) && change.replacement) {
+                    change.error = error;
+                    change.replacement.reset();
                 }
             }
         }
@@ -120,10 +97,59 @@ void MaildirBatch::Finish() {
             }
         }
     }
-    ForEachReplacement(changes, [](Change& change) {
-        change.items->Rebind(change.index, change.replacement->RemoveOld());
-    });
+    ForEachReplacement(changes,
+                       [](Change& change) { change.storedAt = change.replacement->RemoveOld(); });
+}
 
-    for (std::size_t i = 0; i < changes.size(); ++i)
-        changes[i].done(StoreOutcome{changes[i].error, landed[i].files});
+} // namespace
+
+void MaildirBatch::Add(Change change) {
+    if (m_changes.empty())
+        m_sinceFirst.start();
+    m_files += change.files.size();
+    for (const StagedFile& file : change.files)
+        m_bytes += file.Size();
+    m_changes.push_back(std::move(change));
+}
+
+bool MaildirBatch::Due() const {
+    return m_changes.size() >= MostChanges || m_files >= MostFiles || m_bytes >= MostBytes ||
+           (!m_changes.empty() && m_sinceFirst.elapsed() >= LongestWaitMs);
+}
+
+MaildirBatch::~MaildirBatch() {
+    // A batch dropped unfinished (the run ended by an exception) still lets
+    // the one in the background end its steps before the files go.
+    if (m_storing.valid())
+        m_storing.wait();
+}
+
+void MaildirBatch::Start() {
+    TellStored();
+    if (m_changes.empty())
+        return;
+    m_files = 0;
+    m_bytes = 0;
+    m_storing = std::async(std::launch::async, [changes = std::exchange(m_changes, {})]() mutable {
+        StoreChanges(changes);
+        return std::move(changes);
+    });
+}
+
+void MaildirBatch::Finish() {
+    Start();
+    TellStored();
+}
+
+// Waits for the changes in the background and tells each its outcome, in the
+// thread that handed them over.
+void MaildirBatch::TellStored() {
+    if (!m_storing.valid())
+        return;
+    std::vector<Change> changes = m_storing.get();
+    for (Change& change : changes) {
+        if (change.replacement)
+            change.items->Rebind(change.index, change.storedAt);
+        change.done(StoreOutcome{change.error, change.filesLanded});
+    }
 }

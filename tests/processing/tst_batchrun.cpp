@@ -292,9 +292,10 @@ private slots:
         CommitSteps::SetHook([&taken](CommitSteps::Step step, const QString& path) {
             if (step != CommitSteps::Step::Link || path != taken)
                 return;
+            // Reached in the thread that stores the batch: no test macros.
             QFile other(taken);
-            QVERIFY(other.open(QIODevice::WriteOnly));
-            other.write("another program's");
+            if (other.open(QIODevice::WriteOnly))
+                other.write("another program's");
         });
         ProcessAllAttachments(m_window, Work());
         CommitSteps::SetHook({});

@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QtTest>
+#include <atomic>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -31,18 +32,26 @@ struct Delivered {
     QList<QPair<QString, QByteArray>> attachments;
 };
 
-const QList<Delivered> Messages = {
-    {QStringLiteral("First"),
-     {{QStringLiteral("a.bin"), Binary(9000, 1)}, {QStringLiteral("b.txt"), "bee\r\n"}}},
-    {QStringLiteral("Second"), {{QStringLiteral("c.bin"), Binary(4000, 2)}}},
-};
+// Two messages, and then as many small ones as make the run store a second
+// batch while the first is still under way.
+QList<Delivered> MessagesFor(int count) {
+    QList<Delivered> messages = {
+        {QStringLiteral("First"),
+         {{QStringLiteral("a.bin"), Binary(9000, 1)}, {QStringLiteral("b.txt"), "bee\r\n"}}},
+        {QStringLiteral("Second"), {{QStringLiteral("c.bin"), Binary(4000, 2)}}},
+    };
+    for (int i = messages.size(); i < count; ++i)
+        messages.append({QStringLiteral("Message %1").arg(i),
+                         {{QStringLiteral("m%1.bin").arg(i), Binary(300, i)}}});
+    return messages;
+}
 
 // Runs save-all in a child process that dies like kill -9 at the stop-th
 // durable step; true when the run reached its end first.
 bool RunUntilStep(const QString& root, const QString& saveFolder, int stop) {
     const pid_t child = ::fork();
     if (child == 0) {
-        int reached = 0;
+        std::atomic<int> reached{0};
         CommitSteps::SetHook([&](CommitSteps::Step step, const QString&) {
             if (step != CommitSteps::Step::BeforeReplace && ++reached == stop)
                 ::_exit(0);
@@ -67,13 +76,26 @@ class tst_CrashSafety : public QObject {
     Q_OBJECT
 
 private slots:
+    void everyStepOfASaveAllRun_data();
     void everyStepOfASaveAllRun();
 };
 
+void tst_CrashSafety::everyStepOfASaveAllRun_data() {
+    QTest::addColumn<int>("messages");
+    // Every stride-th step: a run of many messages has too many to stop at
+    // each in turn.
+    QTest::addColumn<int>("stride");
+    QTest::newRow("one batch, every step") << 2 << 1;
+    QTest::newRow("batches under way together") << 70 << 3;
+}
+
 void tst_CrashSafety::everyStepOfASaveAllRun() {
+    QFETCH(int, messages);
+    QFETCH(int, stride);
+    const QList<Delivered> Messages = MessagesFor(messages);
     bool finished = false;
-    for (int stop = 1; !finished; ++stop) {
-        QVERIFY2(stop < 200, "the run never ends");
+    for (int stop = 1; !finished; stop += stride) {
+        QVERIFY2(stop < 2000, "the run never ends");
         MaildirFixture fixture;
         for (const Delivered& message : Messages)
             fixture.addMessage(QString(), MessageText(message.subject, "Body of " + message.subject,
@@ -105,8 +127,10 @@ void tst_CrashSafety::everyStepOfASaveAllRun() {
         }
         // Nothing partial, nothing else.
         QVERIFY2(savedFiles.isEmpty(), qPrintable("a saved file is not whole, " + at));
-        if (finished)
-            QCOMPARE(items->Item(1)->AttachmentCount() + items->Item(2)->AttachmentCount(), 0);
+        if (finished) {
+            for (int i = 1; i <= items->Count(); ++i)
+                QCOMPARE(items->Item(i)->AttachmentCount(), 0);
+        }
     }
 }
 

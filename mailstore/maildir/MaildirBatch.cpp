@@ -11,10 +11,9 @@
 namespace {
 
 // A batch stays small enough that its open files stay well under the usual
-// limit of descriptors, that its syncs wait for little that the disk has not
-// written yet (the window is not painted meanwhile), and that a run stopped
-// hard loses little work: the messages of a batch not finished are as they
-// were and are done again.
+// limit of descriptors, that the run seldom waits for the batch before it,
+// and that a run stopped hard loses little work: the messages of a batch not
+// finished are as they were and are done again.
 constexpr std::size_t MostChanges = 64;
 constexpr std::size_t MostFiles = 128;
 constexpr qint64 MostBytes = 16 << 20;

@@ -17,7 +17,9 @@ public:
     // Writes the decoded content to a new file at path; fails rather than
     // replace a file that exists. progress is called after each piece
     // written, so that a window stays painted through a big attachment.
-    // Once the file is written, Size costs nothing more.
+    // Once the file is written, Size costs nothing more. From a message
+    // bound to a batch (ItemCollection's OpenBatch), the file gets its name
+    // only when the batch stores the message.
     virtual void SaveAsFile(const QString& path, const std::function<void()>& progress = {}) = 0;
     // Removes the attachment from its message: the message's count falls by
     // one and later attachments move down one place.

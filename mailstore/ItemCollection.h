@@ -14,6 +14,6 @@ public:
     // index runs from 1 to Count(); each call binds a new item to the message.
     virtual std::unique_ptr<SafeMailItem> Item(int index) = 0;
     // A batch for the items bound while it lives: their changes and the files
-    // saved from them are stored together when it is finished.
+    // saved from them are stored together when it is started or finished.
     virtual std::shared_ptr<StoreBatch> OpenBatch() { return std::make_shared<StoreBatch>(); }
 };

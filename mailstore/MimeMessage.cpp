@@ -285,18 +285,19 @@ void MimeMessage::Saved(StagedFile file) {
         m_staged.push_back(std::move(file));
         return;
     }
-    file.Land();
-    NoteSavedInto(QFileInfo(file.Path()).absolutePath());
+    LandNow(file);
 }
 
 void MimeMessage::LandStaged() {
-    for (StagedFile& file : TakeStaged()) {
-        file.Land();
-        NoteSavedInto(QFileInfo(file.Path()).absolutePath());
-    }
+    for (StagedFile& file : TakeStaged())
+        LandNow(file);
 }
 
-void MimeMessage::NoteSavedInto(const QString& folder) {
+// The file's name reaches the disk with its folder's sync, which WriteVerified
+// does once per folder before the message changes.
+void MimeMessage::LandNow(StagedFile& file) {
+    file.Land();
+    const QString folder = QFileInfo(file.Path()).absolutePath();
     if (!m_savedInto.contains(folder))
         m_savedInto << folder;
 }

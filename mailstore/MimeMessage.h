@@ -91,7 +91,7 @@ private:
                 QByteArray leading, const QString& parserTrouble);
 
     void NoteCut(const std::optional<ByteRange>& cut);
-    void NoteSavedInto(const QString& folder);
+    void LandNow(StagedFile& file);
     void ApplyRemovals();
     // Serialised by GMime, in the line endings of the file's first header.
     void WriteSerialisedTo(int fd) const;

@@ -19,6 +19,13 @@ constexpr std::size_t MostFiles = 128;
 constexpr qint64 MostBytes = 16 << 20;
 constexpr qint64 LongestWaitMs = 500;
 
+// The message stays as it was: its new file, when not yet named, goes with
+// its replacement.
+void Fail(MaildirBatch::Change& change, const MailStoreError& error) {
+    change.error = error;
+    change.replacement.reset();
+}
+
 void LandFiles(MaildirBatch::Change& change) {
     for (StagedFile& file : change.files) {
         try {
@@ -26,8 +33,7 @@ void LandFiles(MaildirBatch::Change& change) {
         } catch (const MailStoreError& error) {
             // The message keeps every attachment; the files not yet landed
             // go with their objects.
-            change.error = error;
-            change.replacement.reset();
+            Fail(change, error);
             break;
         }
         ++change.filesLanded;
@@ -46,8 +52,7 @@ void ForEachReplacement(std::vector<MaildirBatch::Change>& changes, const Step& 
         try {
             step(change);
         } catch (const MailStoreError& error) {
-            change.error = error;
-            change.replacement.reset();
+            Fail(change, error);
         }
     }
 }
@@ -68,10 +73,8 @@ void StoreChanges(std::vector<MaildirBatch::Change>& changes) {
             DurableFile::SyncDirectory(folder);
         } catch (const MailStoreError& error) {
             for (Change& change : changes) {
-                if (change.savedInto.contains(folder) && change.replacement) {
-                    change.error = error;
-                    change.replacement.reset();
-                }
+                if (change.savedInto.contains(folder) && change.replacement)
+                    Fail(change, error);
             }
         }
     }
@@ -89,10 +92,8 @@ void StoreChanges(std::vector<MaildirBatch::Change>& changes) {
             // The new files may or may not be on disk: the old ones stay, and
             // a listing that finds both keeps the new one.
             for (Change& change : changes) {
-                if (change.replacement && change.replacement->Folder() == folder) {
-                    change.error = error;
-                    change.replacement.reset();
-                }
+                if (change.replacement && change.replacement->Folder() == folder)
+                    Fail(change, error);
             }
         }
     }

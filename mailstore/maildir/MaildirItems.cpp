@@ -7,6 +7,7 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QSet>
 #include <algorithm>
 
 namespace {
@@ -36,8 +37,10 @@ MaildirItems::MaildirItems(const QString& folderPath, Recovery recovery)
     const QList<QByteArray> superseded = MaildirJournal::Superseded(files);
     if (recovery == Recovery::Finish)
         MaildirJournal::Recover(folderPath, superseded);
-    if (!superseded.isEmpty())
-        m_starts.removeIf([&](qsizetype start) { return superseded.contains(File(start)); });
+    if (!superseded.isEmpty()) {
+        const QSet<QByteArrayView> gone(superseded.begin(), superseded.end());
+        m_starts.removeIf([&](qsizetype start) { return gone.contains(File(start)); });
+    }
     // Sorting the names alone, not "cur/" and "new/" in front of them, keeps
     // delivery order across the two directories.
     std::sort(m_starts.begin(), m_starts.end(), [this](qsizetype a, qsizetype b) {

@@ -17,6 +17,22 @@ bool IsType(GMimeObject* part, const char* type, const char* subtype) {
     return g_mime_content_type_is_type(g_mime_object_get_content_type(part), type, subtype);
 }
 
+bool IsSignature(GMimeObject* part) {
+    return IsType(part, "application", "pgp-signature") ||
+           IsType(part, "application", "pkcs7-signature") ||
+           IsType(part, "application", "x-pkcs7-signature");
+}
+
+bool IsSigned(GMimeObject* part) {
+    return IsType(part, "multipart", "signed");
+}
+
+// A part whose bytes a signature covers, or whose content only a key opens.
+bool IsSealed(GMimeObject* part) {
+    return IsSigned(part) || IsType(part, "multipart", "encrypted") ||
+           IsType(part, "application", "pkcs7-mime") || IsType(part, "application", "x-pkcs7-mime");
+}
+
 // A message/rfc822 as the whole message is the message itself, not an
 // attachment: its content is walked in its place.
 GMimeObject* Content(GMimeMessage* message, GMimeMessage** container) {
@@ -51,12 +67,24 @@ public:
     }
 
     void ListAttachments(GMimeObject* part, GMimeObject* container) {
+        if (IsSealed(part)) {
+            m_listing.sealedKept = m_listing.sealedKept || HoldsAttachments(part);
+            return;
+        }
+        if (GMimeObject* data = AppleDoubleData(part);
+            data &&
+            (MarkedAttachment(part) || MarkedAttachment(data) || !PartFileName(data).isEmpty())) {
+            m_listing.attachments.push_back({part, container});
+            return;
+        }
         if (GMIME_IS_MULTIPART(part)) {
             GMimeMultipart* multipart = GMIME_MULTIPART(part);
             for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i)
                 ListAttachments(g_mime_multipart_get_part(multipart, i), part);
             return;
         }
+        if (IsSignature(part))
+            return;
         if (GMIME_IS_MESSAGE_PART(part) || MarkedAttachment(part) ||
             (part != m_listing.textBody && part != m_listing.htmlBody &&
              !PartFileName(part).isEmpty() && !ShownByHtmlBody(part)))
@@ -64,6 +92,21 @@ public:
     }
 
 private:
+    // Whether the sealed part keeps what the user would otherwise have seen
+    // listed. The content of an encrypted one cannot be seen, so it may.
+    bool HoldsAttachments(GMimeObject* sealed) {
+        if (!IsSigned(sealed))
+            return true;
+        if (!GMIME_IS_MULTIPART(sealed) || g_mime_multipart_get_count(GMIME_MULTIPART(sealed)) < 1)
+            return false;
+        PartListing inside;
+        inside.textBody = m_listing.textBody;
+        inside.htmlBody = m_listing.htmlBody;
+        Walker walker(inside);
+        walker.ListAttachments(g_mime_multipart_get_part(GMIME_MULTIPART(sealed), 0), sealed);
+        return !inside.attachments.empty() || inside.sealedKept;
+    }
+
     // Whether "cid:" and the part's Content-ID stand in the HTML body.
     bool ShownByHtmlBody(GMimeObject* part) {
         const char* contentId = g_mime_object_get_content_id(part);
@@ -112,6 +155,13 @@ private:
 };
 
 } // namespace
+
+GMimeObject* AppleDoubleData(GMimeObject* part) {
+    if (!GMIME_IS_MULTIPART(part) || !IsType(part, "multipart", "appledouble"))
+        return nullptr;
+    GMimeMultipart* pair = GMIME_MULTIPART(part);
+    return g_mime_multipart_get_count(pair) == 2 ? g_mime_multipart_get_part(pair, 1) : nullptr;
+}
 
 PartListing ListParts(GMimeMessage* message) {
     PartListing listing;

@@ -16,11 +16,32 @@ bool IsEncoded(GMimeContentEncoding encoding) {
            encoding == GMIME_CONTENT_ENCODING_UUENCODE;
 }
 
+// Runs a piece through filter, or finishes it when the input has ended.
+void Filter(GMimeFilter* filter, char** data, size_t* length, bool complete) {
+    size_t prespace = 0;
+    if (complete)
+        g_mime_filter_complete(filter, *data, *length, 0, data, length, &prespace);
+    else if (*length > 0)
+        g_mime_filter_filter(filter, *data, *length, 0, data, length, &prespace);
+}
+
 } // namespace
 
-bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteSink& sink) {
+bool IsLineBased(GMimeContentEncoding encoding) {
+    return encoding == GMIME_CONTENT_ENCODING_DEFAULT || encoding == GMIME_CONTENT_ENCODING_7BIT ||
+           encoding == GMIME_CONTENT_ENCODING_8BIT ||
+           encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+}
+
+bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteSink& sink,
+                 LineEnds lineEnds) {
     if (g_mime_stream_reset(source) != 0)
         return false;
+    // Line ends are made local before decoding: a quoted-printable "=0D=0A"
+    // is content, its hard line breaks are not.
+    const auto localiser = lineEnds == LineEnds::Local && IsLineBased(encoding)
+                               ? GObjectRef<GMimeFilter>::adopt(g_mime_filter_dos2unix_new(FALSE))
+                               : GObjectRef<GMimeFilter>();
     const auto decoder =
         IsEncoded(encoding)
             ? GObjectRef<GMimeFilter>::adopt(g_mime_filter_basic_new(encoding, FALSE))
@@ -42,14 +63,10 @@ bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteS
             return false;
         char* out = buffer.get();
         size_t length = static_cast<size_t>(read);
-        size_t prespace = 0;
-        if (decoder) {
-            if (read > 0)
-                g_mime_filter_filter(decoder.get(), buffer.get(), length, 0, &out, &length,
-                                     &prespace);
-            else
-                g_mime_filter_complete(decoder.get(), buffer.get(), 0, 0, &out, &length, &prespace);
-        }
+        if (localiser)
+            Filter(localiser.get(), &out, &length, read == 0);
+        if (decoder)
+            Filter(decoder.get(), &out, &length, read == 0);
         if (length > 0 && !sink(out, length))
             return false;
         if (read == 0)

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <string_view>
 
 namespace {
 
@@ -53,6 +54,8 @@ private:
                 (reused ? QStringLiteral("two multiparts share the boundary \"%1\"")
                         : QStringLiteral("the boundary \"%1\" begins with an enclosing one"))
                     .arg(QString::fromLatin1(boundary));
+        if (!reused)
+            m_structure.boundaries << boundary;
         m_seen << boundary;
     }
 
@@ -60,7 +63,67 @@ private:
     QSet<QByteArray> m_seen;
 };
 
+constexpr qint64 ScanChunk = 1 << 20;
+// Blanks a delimiter line may carry, as GMime allows them.
+constexpr qint64 MostPadding = 1024;
+
+bool IsBlank(char c) {
+    return c == ' ' || c == '\t';
+}
+
+// Whether the text after "--boundary" ends a delimiter line, with the line
+// ending at `ends` (bare CR counts as padding where it is not among them).
+bool EndsDelimiter(QByteArrayView rest, bool atFileEnd, std::string_view ends) {
+    if (rest.startsWith("--"))
+        rest = rest.sliced(2);
+    for (qsizetype at = 0; at < rest.size(); ++at) {
+        const char c = rest[at];
+        if (ends.find(c) != std::string_view::npos)
+            return true;
+        if (!IsBlank(c) && c != '\r')
+            return false;
+    }
+    return atFileEnd;
+}
+
 } // namespace
+
+QString DelimiterLookAlike(const MessageBytes& bytes, qint64 from,
+                           const QByteArrayList& boundaries) {
+    qsizetype longest = 0;
+    for (const QByteArray& boundary : boundaries)
+        longest = std::max(longest, boundary.size());
+    if (longest == 0)
+        return {};
+    const qint64 reach = 2 + longest + 2 + MostPadding + 2;
+    const qint64 size = bytes.Size();
+    for (qint64 at = from; at < size; at += ScanChunk) {
+        const qint64 start = at > from ? at - 1 : at;
+        const QByteArray data = bytes.Read(start, at - start + ScanChunk + reach);
+        const qsizetype limit = std::min<qsizetype>(data.size(), at - start + ScanChunk);
+        for (qsizetype hit = data.indexOf("--", at - start); hit >= 0 && hit < limit;
+             hit = data.indexOf("--", hit + 1)) {
+            const char before = start + hit == from ? '\n' : hit > 0 ? data[hit - 1] : '\0';
+            if (before != '\n' && before != '\r')
+                continue;
+            for (const QByteArray& boundary : boundaries) {
+                if (!QByteArrayView(data).sliced(hit + 2).startsWith(boundary))
+                    continue;
+                const QByteArrayView rest = QByteArrayView(data).sliced(hit + 2 + boundary.size());
+                const bool atFileEnd = start + data.size() >= size;
+                // GMime splits lines at LF alone; other readers at CR too.
+                const bool gmime = before == '\n' && EndsDelimiter(rest, atFileEnd, "\n");
+                const bool others = EndsDelimiter(rest, atFileEnd, "\r\n");
+                if (gmime != others)
+                    return QStringLiteral("the line at byte %1 is a delimiter of \"%2\" to some "
+                                          "mail readers and not to others")
+                        .arg(start + hit)
+                        .arg(QString::fromLatin1(boundary));
+            }
+        }
+    }
+    return {};
+}
 
 MessageStructure ReadStructure(GMimeMessage* message, const QString& parserTrouble) {
     MessageStructure structure;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "MessageBytes.h"
+
 #include "mailstore/GMime.h"
 
 #include <QByteArrayList>
@@ -12,6 +14,8 @@ struct MessageStructure {
     // For every part, attached messages' parts too: the boundaries of the
     // multiparts that hold it, nearest first.
     std::unordered_map<GMimeObject*, QByteArrayList> enclosing;
+    // Every multipart's boundary, each once.
+    QByteArrayList boundaries;
     // Why readers may disagree; empty when they cannot.
     QString ambiguity;
 };
@@ -19,3 +23,9 @@ struct MessageStructure {
 // parserTrouble: what GMime's parser reported as making parts of the input
 // uncertain (conflicting headers or parameters, too deep a nesting).
 MessageStructure ReadStructure(GMimeMessage* message, const QString& parserTrouble);
+
+// A line from `from` on that a reader splitting lines at CR, LF or CRLF takes
+// for a delimiter of one of the boundaries and GMime does not, or the other
+// way round ("--b\rjunk" in an LF message): empty when there is none.
+QString DelimiterLookAlike(const MessageBytes& bytes, qint64 from,
+                           const QByteArrayList& boundaries);

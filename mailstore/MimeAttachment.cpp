@@ -1,5 +1,6 @@
 #include "MimeAttachment.h"
 
+#include "AttachmentRule.h"
 #include "DecodedContent.h"
 #include "HeaderText.h"
 #include "MailStoreError.h"
@@ -31,6 +32,14 @@ QString NameFromType(GMimeObject* part) {
 }
 
 QString NameOf(GMimeObject* part) {
+    if (GMimeObject* data = AppleDoubleData(part)) {
+        for (GMimeObject* named :
+             {data, part, g_mime_multipart_get_part(GMIME_MULTIPART(part), 0)}) {
+            if (const QString name = PartFileName(named); !name.isEmpty())
+                return name;
+        }
+        return NameFromType(data);
+    }
     const QString name = PartFileName(part);
     if (!name.isEmpty())
         return name;
@@ -49,17 +58,21 @@ MimeAttachment::MimeAttachment(std::shared_ptr<MimeMessage> message, GMimeObject
       m_fileName(NameOf(part)) {}
 
 // A part is saved as it stands in the file, only its transfer encoding
-// undone: GMime writes an attached message out anew, and its own end of a
-// leaf moves with the line ending of the delimiter after it.
+// undone and its line ends made local: GMime writes an attached message out
+// anew, and its own end of a leaf moves with the line ending of the delimiter
+// after it. Of an AppleDouble pair the file is its data fork; the resource
+// fork means nothing off a Mac.
 bool MimeAttachment::WriteContent(const ByteSink& sink) const {
-    GMimeObject* part = m_part.get();
+    GMimeObject* part = AppleDoubleData(m_part.get());
+    if (!part)
+        part = m_part.get();
     const char* transfer = g_mime_object_get_header(part, "Content-Transfer-Encoding");
     const GMimeContentEncoding encoding =
         transfer ? g_mime_content_encoding_from_string(transfer) : GMIME_CONTENT_ENCODING_DEFAULT;
     if (const std::optional<ByteRange> body = m_message->StoredBody(part)) {
         const auto source = GObjectRef<GMimeStream>::adopt(
             g_mime_stream_substream(m_message->File(), body->begin, body->end));
-        return CopyDecoded(source.get(), encoding, sink);
+        return CopyDecoded(source.get(), encoding, sink, LineEnds::Local);
     }
     if (GMIME_IS_MESSAGE_PART(part)) {
         GMimeMessage* attached = AttachedMessage(part);
@@ -67,13 +80,14 @@ bool MimeAttachment::WriteContent(const ByteSink& sink) const {
         if (attached && g_mime_object_write_to_stream(GMIME_OBJECT(attached),
                                                       m_message->FormatOptions(), memory.get()) < 0)
             return false;
-        return CopyDecoded(memory.get(), GMIME_CONTENT_ENCODING_DEFAULT, sink);
+        return CopyDecoded(memory.get(), GMIME_CONTENT_ENCODING_DEFAULT, sink, LineEnds::Local);
     }
-    GMimeDataWrapper* content = g_mime_part_get_content(GMIME_PART(part));
+    GMimeDataWrapper* content =
+        GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
     if (!content)
         return true;
     return CopyDecoded(g_mime_data_wrapper_get_stream(content),
-                       g_mime_data_wrapper_get_encoding(content), sink);
+                       g_mime_data_wrapper_get_encoding(content), sink, LineEnds::Local);
 }
 
 qint64 MimeAttachment::Size() const {

@@ -60,28 +60,44 @@ QByteArray LeadingBlankLines(int fd) {
     return QByteArray(head, blankUpTo);
 }
 
+// What GMime's parser said makes parts of the input uncertain.
+struct ParserTrouble {
+    QString text;
+    // Parts nested past its limit are not in the tree at all.
+    bool hidesParts = false;
+};
+
 // Only what makes parts of the input uncertain counts; the many harmless
 // warnings (an invalid encoded word, an unencoded 8-bit header) do not.
 void NoteParserTrouble(gint64 offset, GMimeParserWarning warning, const gchar* item,
-                       gpointer trouble) {
-    QString& text = *static_cast<QString*>(trouble);
-    if (!text.isEmpty())
+                       gpointer noted) {
+    ParserTrouble& trouble = *static_cast<ParserTrouble*>(noted);
+    if (warning == GMIME_CRIT_NESTING_OVERFLOW)
+        trouble.hidesParts = true;
+    if (!trouble.text.isEmpty())
         return;
     const QString at = QStringLiteral(" (at byte %1)").arg(offset);
     const QString what = QString::fromUtf8(item ? item : "");
     switch (warning) {
     case GMIME_CRIT_CONFLICTING_HEADER:
-        text = QStringLiteral("the header %1 is given twice, differently").arg(what) + at;
+        trouble.text = QStringLiteral("the header %1 is given twice, differently").arg(what) + at;
         break;
     case GMIME_CRIT_CONFLICTING_PARAMETER:
-        text = QStringLiteral("the parameter %1 is given twice, differently").arg(what) + at;
+        trouble.text =
+            QStringLiteral("the parameter %1 is given twice, differently").arg(what) + at;
         break;
     case GMIME_CRIT_NESTING_OVERFLOW:
-        text = QStringLiteral("its parts are nested too deeply") + at;
+        trouble.text = QStringLiteral("its parts are nested too deeply") + at;
         break;
     default:
         break;
     }
+}
+
+// What stands where a removed part leaves its container empty, in the file
+// and in GMime's tree.
+QByteArray EmptyTextHeader(const QByteArray& lineBreak) {
+    return "Content-Type: text/plain; charset=us-ascii" + lineBreak;
 }
 
 GObjectRef<GMimeObject> EmptyTextBody() {
@@ -111,24 +127,24 @@ std::shared_ptr<MimeMessage> MimeMessage::Parse(const QString& path) {
     g_mime_parser_set_persist_stream(parser.get(), TRUE);
     const std::unique_ptr<GMimeParserOptions, void (*)(GMimeParserOptions*)> options(
         g_mime_parser_options_new(), &g_mime_parser_options_free);
-    QString trouble;
+    ParserTrouble trouble;
     g_mime_parser_options_set_warning_callback(options.get(), &NoteParserTrouble, &trouble);
     auto message = GObjectRef<GMimeMessage>::adopt(
         g_mime_parser_construct_message(parser.get(), options.get()));
     if (!message)
         throw MailStoreError(QStringLiteral("The file %1 is not a mail message.").arg(path));
-    return std::shared_ptr<MimeMessage>(
-        new MimeMessage(path, std::move(file), std::move(message), leading, trouble));
+    return std::shared_ptr<MimeMessage>(new MimeMessage(path, std::move(file), std::move(message),
+                                                        leading, trouble.text, trouble.hidesParts));
 }
 
 MimeMessage::MimeMessage(const QString& path, GObjectRef<GMimeStream> file,
                          GObjectRef<GMimeMessage> message, QByteArray leading,
-                         const QString& parserTrouble)
+                         const QString& parserTrouble, bool hidesParts)
     : m_path(path), m_file(std::move(file)), m_bytes(GMIME_STREAM_FS(m_file.get())->fd),
       m_message(std::move(message)), m_leading(std::move(leading)),
       m_options(g_mime_format_options_new(), &g_mime_format_options_free),
       m_parts(ListParts(m_message.get())), m_left(static_cast<int>(m_parts.attachments.size())),
-      m_structure(ReadStructure(m_message.get(), parserTrouble)) {
+      m_structure(ReadStructure(m_message.get(), parserTrouble)), m_hidesParts(hidesParts) {
     for (size_t at = 0; at < m_parts.attachments.size(); ++at)
         m_listedAt.emplace(m_parts.attachments[at].part, static_cast<int>(at));
     if (UsesCrLf(m_message.get()))
@@ -144,7 +160,7 @@ void MimeMessage::SetSubject(const QString& subject) {
         return;
     g_mime_message_set_subject(m_message.get(), subject.toUtf8().constData(), nullptr);
     m_changed = true;
-    m_onlyCuts = false;
+    m_editable = false;
 }
 
 QString MimeMessage::SenderName() const {
@@ -197,6 +213,18 @@ QDateTime MimeMessage::ReceivedHeaderTime() const {
     return time;
 }
 
+const QString& MimeMessage::Ambiguity() const {
+    if (!m_ambiguity)
+        m_ambiguity = !m_structure.ambiguity.isEmpty()
+                          ? m_structure.ambiguity
+                          : DelimiterLookAlike(m_bytes, m_leading.size(), m_structure.boundaries);
+    return *m_ambiguity;
+}
+
+QString MimeMessage::AmbiguityToReport() const {
+    return !m_parts.attachments.empty() || m_hidesParts ? Ambiguity() : QString();
+}
+
 int MimeMessage::AttachmentCount() const {
     return m_left.Count();
 }
@@ -228,39 +256,62 @@ void MimeMessage::Remove(GMimeObject* part) {
     const ListedPart& entry = m_parts.attachments[static_cast<size_t>(listed->second)];
     if (GMIME_IS_MULTIPART(entry.container)) {
         const auto found = m_structure.enclosing.find(part);
-        NoteCut(found == m_structure.enclosing.end() ? std::nullopt
-                                                     : LocatePart(m_bytes, part, found->second));
-        m_pending.push_back(entry);
+        m_pending.push_back({part, GMIME_MULTIPART(entry.container),
+                             found == m_structure.enclosing.end()
+                                 ? std::nullopt
+                                 : LocatePart(m_bytes, part, found->second)});
     } else {
+        CutWholeContent(part);
+        // GMime adds a MIME-Version header with a new content; the file
+        // gets none, so the message it must read back as has none either.
+        GMimeHeaderList* headers = g_mime_object_get_header_list(entry.container);
+        const bool hadVersion = g_mime_header_list_contains(headers, "MIME-Version");
         g_mime_message_set_mime_part(GMIME_MESSAGE(entry.container), EmptyTextBody().get());
-        m_onlyCuts = false;
+        if (!hadVersion)
+            g_mime_header_list_remove(headers, "MIME-Version");
     }
     m_changed = true;
 }
 
-void MimeMessage::NoteCut(const std::optional<ByteRange>& cut) {
-    if (cut)
-        m_cuts.push_back(*cut);
-    else
-        m_onlyCuts = false;
+// A message whose whole content is the attachment keeps its own headers;
+// the part's Content- headers and content go, which leaves an empty text
+// body. Its content runs to the end of the file: only the outermost message,
+// or messages it wraps whole, are such containers.
+void MimeMessage::CutWholeContent(GMimeObject* part) {
+    GMimeDataWrapper* content =
+        GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
+    GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
+    if (!stream || stream->bound_start < 0) {
+        m_editable = false;
+        return;
+    }
+    GMimeHeaderList* headers = g_mime_object_get_header_list(part);
+    for (int i = 0; i < g_mime_header_list_get_count(headers); ++i) {
+        const auto lines = HeaderLines(m_bytes, g_mime_header_list_get_header_at(headers, i));
+        if (!lines) {
+            m_editable = false;
+            return;
+        }
+        m_edits.Add({lines->begin, lines->end,
+                     i == 0 ? EmptyTextHeader(LineBreakBefore(lines->end)) : QByteArray()});
+    }
+    m_edits.Add({stream->bound_start, m_bytes.Size(), {}});
+}
+
+QByteArray MimeMessage::LineBreakBefore(qint64 lineStart) const {
+    return m_bytes.Read(lineStart - 2, 2) == "\r\n" ? QByteArray("\r\n") : QByteArray("\n");
 }
 
 // Each multipart that lost parts is rebuilt once from the parts it keeps, as
 // removing them one by one would shift the rest once per part.
 void MimeMessage::ApplyRemovals() {
-    std::sort(m_cuts.begin(), m_cuts.end(),
-              [](const ByteRange& a, const ByteRange& b) { return a.begin < b.begin; });
-    for (size_t at = 1; at < m_cuts.size(); ++at) {
-        if (m_cuts[at - 1].end > m_cuts[at].begin)
-            m_onlyCuts = false;
-    }
     std::unordered_set<GMimeObject*> removed;
-    std::unordered_set<GMimeMultipart*> containers;
-    for (const ListedPart& entry : m_pending) {
-        removed.insert(entry.part);
-        containers.insert(GMIME_MULTIPART(entry.container));
+    std::unordered_map<GMimeMultipart*, std::vector<const Removal*>> byMultipart;
+    for (const Removal& removal : m_pending) {
+        removed.insert(removal.part);
+        byMultipart[removal.multipart].push_back(&removal);
     }
-    for (GMimeMultipart* multipart : containers) {
+    for (auto& [multipart, removals] : byMultipart) {
         std::vector<GObjectRef<GMimeObject>> kept;
         for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) {
             GMimeObject* part = g_mime_multipart_get_part(multipart, i);
@@ -270,12 +321,64 @@ void MimeMessage::ApplyRemovals() {
         g_mime_multipart_clear(multipart);
         for (const GObjectRef<GMimeObject>& part : kept)
             g_mime_multipart_add(multipart, part.get());
+        if (std::any_of(removals.begin(), removals.end(),
+                        [](const Removal* removal) { return !removal->stored; })) {
+            m_editable = false;
+            continue;
+        }
+        std::sort(removals.begin(), removals.end(), [](const Removal* a, const Removal* b) {
+            return a->stored->begin < b->stored->begin;
+        });
+        size_t cutWhole = 0;
         if (kept.empty()) {
             g_mime_multipart_add(multipart, EmptyTextBody().get());
-            m_onlyCuts = false;
+            CutEmptiedMultipart(*removals.front()->stored);
+            cutWhole = 1;
         }
+        for (size_t at = cutWhole; at < removals.size(); ++at)
+            m_edits.Add({removals[at]->stored->begin, removals[at]->stored->end, {}});
     }
     m_pending.clear();
+}
+
+// A multipart must keep one part: the first removed one leaves its delimiter
+// line and an empty text part.
+void MimeMessage::CutEmptiedMultipart(const ByteRange& stored) {
+    const qint64 afterDelimiter = m_bytes.NextLineStart(stored.begin);
+    if (afterDelimiter < 0 || afterDelimiter > stored.end) {
+        m_editable = false;
+        return;
+    }
+    const QByteArray lineBreak = LineBreakBefore(afterDelimiter);
+    // The blank line that ends the header also ends the empty content:
+    // a line break of its own there is read as content by GMime.
+    m_edits.Add({afterDelimiter, stored.end, EmptyTextHeader(lineBreak) + lineBreak});
+}
+
+// mboxcl and some older systems read a message's body by its Content-Length:
+// left stale, it would run the message into the next one or cut it short.
+void MimeMessage::UpdateContentLength() {
+    // GMime files it among the Content- headers of the message's content.
+    GMimeObject* content = g_mime_message_get_mime_part(m_message.get());
+    GMimeHeader* length = content ? g_mime_header_list_get_header(
+                                        g_mime_object_get_header_list(content), "Content-Length")
+                                  : nullptr;
+    if (!length)
+        return;
+    const std::optional<ByteRange> lines = HeaderLines(m_bytes, length);
+    const qint64 bodyStart = HeaderBlockEnd(m_bytes, m_leading.size());
+    if (!lines || lines->end > bodyStart) {
+        m_editable = false;
+        return;
+    }
+    const QByteArray line = m_bytes.Read(lines->begin, lines->end - lines->begin);
+    const qsizetype colon = line.indexOf(':');
+    qsizetype lineEnd = line.size();
+    while (lineEnd > colon + 1 && (line[lineEnd - 1] == '\n' || line[lineEnd - 1] == '\r'))
+        --lineEnd;
+    const qint64 newLength = m_bytes.Size() - bodyStart + m_edits.GrowthFrom(bodyStart);
+    m_edits.Add(
+        {lines->begin + colon + 1, lines->begin + lineEnd, ' ' + QByteArray::number(newLength)});
 }
 
 void MimeMessage::Saved(StagedFile file) {
@@ -310,21 +413,20 @@ std::shared_ptr<MimeMessage> MimeMessage::WriteVerified(int fd, const QString& p
     for (const QString& folder : std::as_const(m_savedInto))
         DurableFile::SyncDirectory(folder);
     ApplyRemovals();
+    UpdateContentLength();
+    if (!m_editable || !m_edits.Settle())
+        throw MailStoreError(
+            QStringLiteral("The message %1 was left as it was: its attachment cannot be located "
+                           "exactly in the file, and nothing else of it may change.")
+                .arg(m_path),
+            MailStoreError::Kind::NotChangedSafely);
     const QByteArrayList expected = Outline();
-    if (m_onlyCuts) {
-        CopyWithout(m_bytes, m_cuts, fd);
+    m_edits.WriteTo(m_bytes, fd);
+    if (m_edits.WrittenTo(m_bytes, fd)) {
         if (std::shared_ptr<MimeMessage> written = ReadBack(path);
             written && written->Outline() == expected)
             return written;
-        // The cut did not give the message the parser sees: start again.
-        if (::ftruncate(fd, 0) != 0 || ::lseek(fd, 0, SEEK_SET) != 0)
-            throw MailStoreError(
-                QStringLiteral("The message could not be written: %1").arg(SystemError()));
     }
-    WriteSerialisedTo(fd);
-    if (std::shared_ptr<MimeMessage> written = ReadBack(path);
-        written && written->Outline() == expected)
-        return written;
     throw MailStoreError(
         QStringLiteral("The message %1 could not be changed safely: without its attachment it "
                        "would not read back as it was.")
@@ -342,15 +444,4 @@ std::shared_ptr<MimeMessage> MimeMessage::ReadBack(const QString& path) const {
 
 QByteArrayList MimeMessage::Outline() const {
     return MessageOutline(m_message.get(), m_structure, m_file.get());
-}
-
-void MimeMessage::WriteSerialisedTo(int fd) const {
-    const auto stream = GObjectRef<GMimeStream>::adopt(g_mime_stream_fs_new(fd));
-    g_mime_stream_fs_set_owner(GMIME_STREAM_FS(stream.get()), FALSE);
-    if (g_mime_stream_write(stream.get(), m_leading.constData(), m_leading.size()) < 0 ||
-        g_mime_object_write_to_stream(GMIME_OBJECT(m_message.get()), m_options.get(),
-                                      stream.get()) < 0 ||
-        g_mime_stream_flush(stream.get()) != 0)
-        throw MailStoreError(
-            QStringLiteral("The message could not be written: %1").arg(SystemError()));
 }

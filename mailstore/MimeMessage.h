@@ -3,6 +3,7 @@
 #include "AttachmentRule.h"
 #include "GObjectRef.h"
 #include "MessageBytes.h"
+#include "MessageEdits.h"
 #include "MessageStructure.h"
 #include "PartSplice.h"
 #include "PositionsLeft.h"
@@ -57,18 +58,25 @@ public:
 
     // Why mail readers could split this message differently; empty when
     // they cannot. Such a message is never rewritten.
-    const QString& Ambiguity() const { return m_structure.ambiguity; }
+    const QString& Ambiguity() const;
+    // The ambiguity that a run must report: the message lists attachments,
+    // or hides parts nested too deeply to be listed at all.
+    QString AmbiguityToReport() const;
+    // A signed or encrypted part keeps what would otherwise be attachments.
+    bool KeepsSealedParts() const { return m_parts.sealedKept; }
     bool IsChanged() const { return m_changed; }
     // Writes the changed message to fd, the new file at path, and reads it
-    // back: the file it came from without the bytes of the removed parts, so
-    // that everything else stays byte for byte, else as GMime serialises it.
-    // Either must read back as this message without the removed parts, every
-    // header and kept part the same, or it is refused. Returns the new file
-    // as read back. Throws MailStoreError: StructureAmbiguous before anything
-    // is written, NotChangedSafely when no form passes the check, Failed on
-    // a write error. The folders that attachments of this message were saved
-    // into are synced first, so that every saved file is on disk under its
-    // name before anything of the change is.
+    // back: the file it came from with the removed parts' bytes cut out (a
+    // multipart or message left with nothing gets an empty text part, a
+    // Content-Length header the new length), every other byte as it was.
+    // The new file must hold exactly those bytes and read back as this
+    // message without the removed parts, every header and kept part the
+    // same, or it is refused. Returns the new file as read back. Throws
+    // MailStoreError: StructureAmbiguous before anything is written,
+    // NotChangedSafely when a removed part cannot be located exactly or the
+    // check fails, Failed on a write error. The folders that attachments of
+    // this message were saved into are synced first, so that every saved
+    // file is on disk under its name before anything of the change is.
     std::shared_ptr<MimeMessage> WriteVerified(int fd, const QString& path);
     // An attachment of this message was written to file. It lands at once,
     // its name reaching the disk with one sync of its folder before the
@@ -87,14 +95,23 @@ public:
     GMimeFormatOptions* FormatOptions() const { return m_options.get(); }
 
 private:
-    MimeMessage(const QString& path, GObjectRef<GMimeStream> file, GObjectRef<GMimeMessage> message,
-                QByteArray leading, const QString& parserTrouble);
+    // A part taken out of a multipart, and where it stands in the file.
+    struct Removal {
+        GMimeObject* part;
+        GMimeMultipart* multipart;
+        std::optional<ByteRange> stored;
+    };
 
-    void NoteCut(const std::optional<ByteRange>& cut);
+    MimeMessage(const QString& path, GObjectRef<GMimeStream> file, GObjectRef<GMimeMessage> message,
+                QByteArray leading, const QString& parserTrouble, bool hidesParts);
+
     void LandNow(StagedFile& file);
+    void CutWholeContent(GMimeObject* part);
+    // The line break that ends the line before lineStart.
+    QByteArray LineBreakBefore(qint64 lineStart) const;
     void ApplyRemovals();
-    // Serialised by GMime, in the line endings of the file's first header.
-    void WriteSerialisedTo(int fd) const;
+    void CutEmptiedMultipart(const ByteRange& stored);
+    void UpdateContentLength();
     QByteArrayList Outline() const;
     std::shared_ptr<MimeMessage> ReadBack(const QString& path) const;
 
@@ -111,13 +128,15 @@ private:
     std::unordered_map<GMimeObject*, int> m_listedAt;
     PositionsLeft m_left;
     // Removed from a multipart, still in GMime's tree.
-    std::vector<ListedPart> m_pending;
+    std::vector<Removal> m_pending;
     MessageStructure m_structure;
+    // Delimiter look-alikes are looked for only when a change may come.
+    mutable std::optional<QString> m_ambiguity;
+    bool m_hidesParts;
     bool m_changed = false;
-    // The removed parts' bytes, while every change so far is such a cut; in
-    // file order once the removals are applied.
-    std::vector<ByteRange> m_cuts;
-    bool m_onlyCuts = true;
+    MessageEdits m_edits;
+    // Whether every change so far is an edit of known bytes.
+    bool m_editable = true;
     QStringList m_savedInto;
     bool m_stagesSaves = false;
     std::vector<StagedFile> m_staged;

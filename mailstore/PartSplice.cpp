@@ -1,15 +1,9 @@
 #include "PartSplice.h"
 
-#include "MailStoreError.h"
-
 #include <algorithm>
-#include <cerrno>
-#include <cstring>
-#include <unistd.h>
 
 namespace {
 
-constexpr qint64 CopyChunk = 1 << 20;
 // Blanks GMime lets stand after a delimiter; a line longer than this is not
 // taken for one.
 constexpr qint64 MostPadding = 1024;
@@ -193,28 +187,27 @@ std::optional<ByteRange> LocatePart(const MessageBytes& bytes, GMimeObject* part
     return ByteRange{begin, *end};
 }
 
-void CopyWithout(const MessageBytes& bytes, const std::vector<ByteRange>& cuts, int fd) {
-    auto copy = [&](qint64 from, qint64 to) {
-        for (qint64 at = from; at < to;) {
-            const QByteArray chunk = bytes.Read(at, std::min(CopyChunk, to - at));
-            if (chunk.isEmpty())
-                throw MailStoreError(QStringLiteral("The message ended early."));
-            for (qsizetype done = 0; done < chunk.size();) {
-                const ssize_t written = ::write(fd, chunk.constData() + done, chunk.size() - done);
-                if (written < 0 && errno == EINTR)
-                    continue;
-                if (written < 0)
-                    throw MailStoreError(QStringLiteral("The message could not be written: %1")
-                                             .arg(QString::fromLocal8Bit(std::strerror(errno))));
-                done += written;
-            }
-            at += chunk.size();
-        }
-    };
-    qint64 at = 0;
-    for (const ByteRange& cut : cuts) {
-        copy(at, cut.begin);
-        at = cut.end;
+std::optional<ByteRange> HeaderLines(const MessageBytes& bytes, GMimeHeader* header) {
+    const qint64 begin = g_mime_header_get_offset(header);
+    const QByteArray name = g_mime_header_get_name(header);
+    if (begin < 0 || qstrnicmp(bytes.Read(begin, name.size()).constData(), name.constData(),
+                               static_cast<uint>(name.size())) != 0)
+        return std::nullopt;
+    qint64 end = bytes.NextLineStart(begin);
+    while (end >= 0) {
+        const QByteArray next = bytes.Read(end, 1);
+        if (next != " " && next != "\t")
+            break;
+        end = bytes.NextLineStart(end);
     }
-    copy(at, bytes.Size());
+    return ByteRange{begin, end < 0 ? bytes.Size() : end};
+}
+
+qint64 HeaderBlockEnd(const MessageBytes& bytes, qint64 from) {
+    for (qint64 line = from; line >= 0; line = bytes.NextLineStart(line)) {
+        const QByteArray start = bytes.Read(line, 2);
+        if (start.startsWith('\n') || start == "\r\n")
+            return bytes.NextLineStart(line);
+    }
+    return bytes.Size();
 }

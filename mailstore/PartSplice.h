@@ -38,6 +38,10 @@ std::optional<ByteRange> StoredMessage(const MessageBytes& bytes, GMimeMessagePa
 std::optional<ByteRange> LocatePart(const MessageBytes& bytes, GMimeObject* part,
                                     const QByteArrayList& boundaries);
 
-// Copies the file to fd without the cuts (sorted, not overlapping) in large
-// reads; throws MailStoreError on a read or write error.
-void CopyWithout(const MessageBytes& bytes, const std::vector<ByteRange>& cuts, int fd);
+// A header as it stands in the file: its first line and the folded lines
+// after it, line breaks included.
+std::optional<ByteRange> HeaderLines(const MessageBytes& bytes, GMimeHeader* header);
+
+// Where the header block that starts at `from` ends: just after its blank
+// line, or the end of the file when it has none.
+qint64 HeaderBlockEnd(const MessageBytes& bytes, qint64 from);

@@ -24,9 +24,16 @@ public:
     // index runs from 1 to AttachmentCount().
     virtual std::shared_ptr<Attachment> AttachmentAt(int index) = 0;
 
+    // Mail the user threw away (IMAP \Deleted, Maildir T): a run leaves it
+    // alone, as a mail program would.
+    virtual bool MarkedDeleted() const { return false; }
+    // A signed or encrypted part keeps what would otherwise be attachments;
+    // it stays byte for byte, and its parts are never offered.
+    virtual bool KeepsSealedParts() const { return false; }
     // Throws MailStoreError when the message must be left as it is whatever
-    // is removed from it (its structure is ambiguous), so that nothing is
-    // saved from it that would then stay in it too.
+    // is removed from it (its structure is ambiguous) and it lists
+    // attachments or hides parts too deep to list, so that nothing is saved
+    // from it that would then stay in it too, and it is reported.
     virtual void CheckChangeable() const {}
     virtual void Save() = 0;
     // Stores the message with the others of batch, which ItemCollection's

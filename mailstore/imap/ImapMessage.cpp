@@ -6,6 +6,7 @@
 #include "mailstore/MimeMessage.h"
 
 #include <QDir>
+#include <algorithm>
 
 ImapMessage::ImapMessage(std::shared_ptr<ImapItems> items, int index, ListedMessage listed)
     : m_items(std::move(items)), m_index(index), m_listed(std::move(listed)) {}
@@ -109,8 +110,22 @@ void ImapMessage::Append(QTemporaryFile& file) {
     m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
 }
 
+bool ImapMessage::MarkedDeleted() const {
+    return std::any_of(m_listed.flags.begin(), m_listed.flags.end(), [](const QByteArray& flag) {
+        return flag.compare("\\Deleted", Qt::CaseInsensitive) == 0;
+    });
+}
+
+bool ImapMessage::KeepsSealedParts() const {
+    return (m_message || m_listed.mayHaveAttachments) && Downloaded().KeepsSealedParts();
+}
+
+// A message whose structure shows no attachment is not downloaded to learn
+// that it has none.
 void ImapMessage::CheckChangeable() const {
-    const QString& ambiguity = Downloaded().Ambiguity();
+    if (!m_message && !m_listed.mayHaveAttachments)
+        return;
+    const QString ambiguity = Downloaded().AmbiguityToReport();
     if (!ambiguity.isEmpty())
         throw MailStoreError(QStringLiteral("The structure of the message \"%1\" is ambiguous: %2.")
                                  .arg(Subject(), ambiguity),

@@ -27,6 +27,8 @@ public:
     int AttachmentCount() const override;
     std::shared_ptr<Attachment> AttachmentAt(int index) override;
 
+    bool MarkedDeleted() const override;
+    bool KeepsSealedParts() const override;
     void CheckChangeable() const override;
     void Save() override;
 

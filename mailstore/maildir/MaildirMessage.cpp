@@ -2,6 +2,7 @@
 
 #include "MaildirBatch.h"
 #include "MaildirItems.h"
+#include "MaildirNames.h"
 #include "MaildirReplacement.h"
 #include "mailstore/DurableFile.h"
 #include "mailstore/MailStoreError.h"
@@ -52,10 +53,19 @@ std::shared_ptr<Attachment> MaildirMessage::AttachmentAt(int index) {
     return m_message->AttachmentAt(index);
 }
 
+bool MaildirMessage::MarkedDeleted() const {
+    return MaildirNames::Flags(QFileInfo(m_path).fileName()).contains(QLatin1Char('T'));
+}
+
+bool MaildirMessage::KeepsSealedParts() const {
+    return m_message->KeepsSealedParts();
+}
+
 void MaildirMessage::CheckChangeable() const {
-    if (!m_message->Ambiguity().isEmpty())
+    const QString ambiguity = m_message->AmbiguityToReport();
+    if (!ambiguity.isEmpty())
         throw MailStoreError(QStringLiteral("The structure of the message %1 is ambiguous: %2.")
-                                 .arg(m_path, m_message->Ambiguity()),
+                                 .arg(m_path, ambiguity),
                              MailStoreError::Kind::StructureAmbiguous);
 }
 

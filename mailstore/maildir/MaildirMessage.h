@@ -30,6 +30,8 @@ public:
     int AttachmentCount() const override;
     std::shared_ptr<Attachment> AttachmentAt(int index) override;
 
+    bool MarkedDeleted() const override;
+    bool KeepsSealedParts() const override;
     void CheckChangeable() const override;
     void Save() override;
     void SaveWith(StoreBatch& batch, const StoreBatch::Done& done) override;

@@ -58,6 +58,7 @@ private slots:
     void removingKeepsEveryOtherByte();
     void removingSeveralKeepsEveryOtherByte_data();
     void removingSeveralKeepsEveryOtherByte();
+    void appleDoubleSavesItsDataFork();
     void saveAsFileNeverReplaces();
     void filesSavedInABatchLandWithTheirMessage();
     void staleHiddenPartsGoAtTheNextSave();
@@ -230,18 +231,41 @@ void tst_MaildirStore::saveKeepsNumberFlagsAndTime() {
 
 void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody_data() {
     QTest::addColumn<QByteArray>("content");
+    QTest::addColumn<QByteArray>("stored");
     const QByteArray headers = "From: a@example.org\r\nSubject: only\r\nMIME-Version: 1.0\r\n";
-    QTest::newRow("whole message") << headers +
-                                          "Content-Type: application/pdf\r\n"
-                                          "Content-Disposition: attachment; filename=a.pdf\r\n"
-                                          "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n";
+    const QByteArray emptyText = "Content-Type: text/plain; charset=us-ascii\r\n";
+    QTest::newRow("whole message")
+        << headers + "Content-Type: application/pdf\r\n"
+                     "Content-Disposition: attachment; filename=a.pdf\r\n"
+                     "Content-Transfer-Encoding: base64\r\n\r\nJVBERi0=\r\n"
+        << headers + emptyText + "\r\n";
     QTest::newRow("only part of multipart")
         << headers + "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n"
-                     "Content-Type: application/pdf; name=a.pdf\r\n\r\n%PDF-\r\n--b--\r\n";
+                     "Content-Type: application/pdf; name=a.pdf\r\n\r\n%PDF-\r\n--b--\r\n"
+        << headers + "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\n" + emptyText +
+               "\r\n--b--\r\n";
+    // What GMime reads past or does not keep stays as it was: an mbox From_
+    // line, a header line folded oddly; a Content-Length tells the new size.
+    QTest::newRow("whole message with From_ line and Content-Length")
+        << QByteArray("From a@example.org Mon Mar  2 10:00:00 2026\n"
+                      "From: a@example.org\nSubject: only\nX-Odd:\n\tfolded\n"
+                      "Content-Length: 9\nContent-Type: application/pdf; name=a.pdf\n\n"
+                      "JVBERi0=\n")
+        << QByteArray("From a@example.org Mon Mar  2 10:00:00 2026\n"
+                      "From: a@example.org\nSubject: only\nX-Odd:\n\tfolded\n"
+                      "Content-Type: text/plain; charset=us-ascii\n\n");
+    QTest::newRow("multipart with Content-Length")
+        << QByteArray("From: a@example.org\nSubject: only\nMIME-Version: 1.0\nContent-Length: 59\n"
+                      "Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: application/pdf; name=a.pdf\n\n%PDF-\n--b--\n")
+        << QByteArray("From: a@example.org\nSubject: only\nMIME-Version: 1.0\nContent-Length: 54\n"
+                      "Content-Type: multipart/mixed; boundary=b\n\n"
+                      "--b\nContent-Type: text/plain; charset=us-ascii\n\n--b--\n");
 }
 
 void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody() {
     QFETCH(QByteArray, content);
+    QFETCH(QByteArray, stored);
     MaildirFixture fixture;
     fixture.addMessage(QString(), content);
     const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
@@ -256,11 +280,10 @@ void tst_MaildirStore::onlyAttachmentLeavesEmptyTextBody() {
     QCOMPARE(reread->AttachmentCount(), 0);
     QCOMPARE(reread->Body(), QString());
     QCOMPARE(reread->Subject(), QStringLiteral("only"));
-    const QByteArray stored =
+    QCOMPARE(
         ReadFile(QDir(fixture.root() + QStringLiteral("/cur"))
-                     .absoluteFilePath(FilesIn(fixture.root() + QStringLiteral("/cur")).first()));
-    QVERIFY(stored.contains("text/plain"));
-    QVERIFY(!stored.contains("application/pdf"));
+                     .absoluteFilePath(FilesIn(fixture.root() + QStringLiteral("/cur")).first())),
+        stored);
 }
 
 // A message as pieces: removing attachment `removed` must leave exactly the
@@ -290,6 +313,15 @@ void tst_MaildirStore::removingKeepsEveryOtherByte_data() {
                           "--YY\nContent-Type: text/html\n\n<p>x</p>",
                           "\n--YY--\n", close}
         << QByteArray("\n--YY\nContent-Type: image/png; name=\"p.png\"\n\niVBO") << "";
+    // A Mac's picture comes as a pair of forks: one attachment, both go.
+    QTest::newRow("AppleDouble pair")
+        << QByteArrayList{head, body, binary, close}
+        << QByteArray("\n--XX\nContent-Type: multipart/appledouble; boundary=\"AD\"\n\n"
+                      "--AD\nContent-Type: application/applefile; name=\"pic.jpg\"\n"
+                      "Content-Transfer-Encoding: base64\n\nAAUWBwACAAA=\n"
+                      "--AD\nContent-Type: image/jpeg; name=\"pic.jpg\"\n"
+                      "Content-Transfer-Encoding: base64\n\n/9j/4AAQ\n--AD--\n")
+        << "keep.bin";
 }
 
 void tst_MaildirStore::removingKeepsEveryOtherByte() {
@@ -386,6 +418,25 @@ void tst_MaildirStore::removingSeveralKeepsEveryOtherByte() {
     const QString cur = fixture.root() + QStringLiteral("/cur");
     QCOMPARE(ReadFile(QDir(cur).absoluteFilePath(FilesIn(cur).first())), expected);
     QCOMPARE(items->Item(1)->AttachmentCount(), left.size());
+}
+
+void tst_MaildirStore::appleDoubleSavesItsDataFork() {
+    MaildirFixture fixture;
+    fixture.addMessage(
+        QString(), "From: a@example.org\nSubject: mac\nMIME-Version: 1.0\n"
+                   "Content-Type: multipart/appledouble; boundary=\"AD\"\n\n"
+                   "--AD\nContent-Type: application/applefile\nContent-Transfer-Encoding: base64\n"
+                   "Content-Disposition: attachment; filename=\"pic.jpg\"\n\nAAUWBwACAAA=\n"
+                   "--AD\nContent-Type: image/jpeg; name=\"pic.jpg\"\n"
+                   "Content-Transfer-Encoding: base64\n\n/9j/4AAQ\n--AD--\n");
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QCOMPARE(item->AttachmentCount(), 1);
+    const auto attachment = item->AttachmentAt(1);
+    QCOMPARE(attachment->FileName(), QStringLiteral("pic.jpg"));
+    QTemporaryDir saved;
+    attachment->SaveAsFile(saved.filePath("pic.jpg"));
+    QCOMPARE(ReadFile(saved.filePath("pic.jpg")), QByteArray::fromBase64("/9j/4AAQ"));
+    QCOMPARE(attachment->Size(), 6);
 }
 
 void tst_MaildirStore::saveAsFileNeverReplaces() {
@@ -636,6 +687,16 @@ void tst_MaildirStore::decodedTexts_data() {
         << "s"
         << "Ann Example"
         << "Grüße.pdf";
+    QTest::newRow("raw UTF-8 file name")
+        << part + "Content-Disposition: attachment; filename=\"caf\xc3\xa9.pdf\"\r\n"
+        << "s"
+        << "Ann Example"
+        << "café.pdf";
+    QTest::newRow("raw Windows-1252 file name")
+        << part + "Content-Disposition: attachment; filename=\"caf\xe9 \x80.pdf\"\r\n"
+        << "s"
+        << "Ann Example"
+        << "café €.pdf";
     QTest::newRow("sender without name") << QByteArray("From: ann@example.org\r\n") << "s"
                                          << "ann@example.org"
                                          << "attachment.pdf";

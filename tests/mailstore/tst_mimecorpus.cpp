@@ -40,6 +40,25 @@ const QHash<QString, QString> ListedDifferently = {
      "raw UTF-8 name cut inside its last character, read as another charset"},
     {"mimetools-malformed-content-type-zip.eml",
      "Content-Type without a media type: GMime drops its name parameter"},
+    // Our rule: a signature, and whatever a signed part holds, is no attachment.
+    {"flanker-signed.eml", "S/MIME signature smime.p7s"},
+    {"notmuch-PATCH-1-2-system_data_types.7-srcfix.eml", "attachments inside a signed part"},
+    {"rubymail-raw_email7.eml", "PGP signature signature.asc"},
+    {"rubymail-raw_email_with_nested_attachment.eml", "attachments inside a signed part"},
+    {"rubymail-sig_only_email.eml", "PGP signature signature.asc"},
+    // Our rule: line-based content is saved with local (LF) line ends,
+    // whatever the store holds; these files are stored with CRLF.
+    {"flanker-enclosed.eml", "attached message saved with LF line ends"},
+    {"mime4j-example.eml", "8bit text saved with LF line ends"},
+    {"mimekit-unexpected-null-bytes-in-body.eml", "8bit content saved with LF line ends"},
+    {"rubymail-attachment_content_disposition.eml", "7bit text saved with LF line ends"},
+    {"rubymail-attachment_message_rfc822.eml", "attached message saved with LF line ends"},
+    {"rubymail-attachment_nonascii_filename.eml", "7bit text saved with LF line ends"},
+    {"rubymail-japanese_attachment_long_name.eml", "7bit text saved with LF line ends"},
+    {"rubymail-raw_email_with_mimepart_without_content_type.eml",
+     "attached message saved with LF line ends"},
+    // Our rule: an undeclared 8-bit name that is no UTF-8 is Windows-1252.
+    {"rubymail-attachment_with_encoded_name.eml", "raw 0x8A in the name is \"Š\""},
     // GMime decodes what the reference parser returns raw, or decodes
     // invalid base64 its own way.
     {"mimetools-twopart.eml", "\"base64 \" with a trailing blank is still base64 to GMime"},
@@ -64,7 +83,8 @@ using Kind = MailStoreError::Kind;
 
 // Messages that are left byte for byte as they are, and why. Readers split
 // the ambiguous ones differently; the others lose a kept part's last line
-// break once the part before a missing close delimiter is cut away.
+// break once the part before a missing close delimiter is cut away, or
+// their attachment cannot be located exactly in the file.
 const QHash<QString, Kind> LeftAsTheyAre = {
     {"cpython-msg_15.eml", Kind::StructureAmbiguous},
     {"mime4j-boundary-name-clash.eml", Kind::StructureAmbiguous},
@@ -72,6 +92,7 @@ const QHash<QString, Kind> LeftAsTheyAre = {
     {"mimetools-double-content-disposition.eml", Kind::StructureAmbiguous},
     {"mimetools-double-content-type.eml", Kind::StructureAmbiguous},
     {"flanker-enclosed-broken.eml", Kind::NotChangedSafely},
+    {"gmime-rfc2060.eml", Kind::NotChangedSafely},
     {"mimekit-missing-multipart-end-boundary.eml", Kind::NotChangedSafely},
     {"mimetools-jt-0498.eml", Kind::NotChangedSafely},
 };

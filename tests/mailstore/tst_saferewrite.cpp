@@ -37,6 +37,7 @@ class tst_SafeRewrite : public QObject {
 private slots:
     void removeOneAttachment_data();
     void removeOneAttachment();
+    void partsNestedPastTheLimitAreReported();
     void aMailClientActsBeforeTheCommit_data();
     void aMailClientActsBeforeTheCommit();
     void namesAreNeverReplaced();
@@ -96,6 +97,20 @@ void tst_SafeRewrite::removeOneAttachment_data() {
                           "--X1\nContent-Type: text/plain\n\nt\n--X1--\n",
                           "--X\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\n--X--\n"}
         << 2 << "a.pdf" << int(Kind::StructureAmbiguous);
+    QTest::newRow("delimiter look-alike ended by a bare CR")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"XX\"\n\n"
+                                 "--XX\nContent-Type: text/plain\n\nbody\n",
+                          "--XX\nContent-Type: message/rfc822\n\nSubject: fwd\n\ntext\n"
+                          "--XX\rjunk\nContent-Type: application/pdf; name=\"x.pdf\"\n\n%PDF\n",
+                          "--XX--\n"}
+        << 1 << "fwd.eml" << int(Kind::StructureAmbiguous);
+    QTest::newRow("delimiter look-alike after a bare CR")
+        << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"XX\"\n\n"
+                                 "--XX\nContent-Type: text/plain\n\nbody\n",
+                          "--XX\nContent-Type: application/pdf; name=\"a.pdf\"\n\n%PDF\r--XX\n"
+                          "Content-Type: text/plain\n\nhidden\n",
+                          "--XX--\n"}
+        << 1 << "a.pdf" << int(Kind::StructureAmbiguous);
     QTest::newRow("conflicting content types")
         << QByteArrayList{Head + "Content-Type: multipart/mixed; boundary=\"B\"\n\n"
                                  "--B\nContent-Type: text/plain\n\nbody\n",
@@ -141,6 +156,29 @@ void tst_SafeRewrite::removeOneAttachment() {
         QCOMPARE(ReadFile(OnlyFile(cur)), kept.join());
     }
     QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+}
+
+// GMime stops reading at its nesting limit: what lies deeper is listed
+// nowhere, so the message is reported as it stands rather than passed by.
+void tst_SafeRewrite::partsNestedPastTheLimitAreReported() {
+    constexpr int Depth = 10'050;
+    QByteArray text = Head + "Content-Type: multipart/mixed; boundary=\"b0\"\n\n";
+    for (int level = 0; level < Depth; ++level)
+        text += "--b" + QByteArray::number(level) +
+                "\nContent-Type: multipart/mixed; boundary=\"b" + QByteArray::number(level + 1) +
+                "\"\n\n";
+    text += "--b" + QByteArray::number(Depth) +
+            "\nContent-Type: application/pdf; name=\"deep.pdf\"\n\n%PDF\n";
+    MaildirFixture fixture;
+    fixture.addMessage(QString(), text);
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    QCOMPARE(item->AttachmentCount(), 0);
+    try {
+        item->CheckChangeable();
+        QFAIL("a message that hides parts was taken as one without attachments");
+    } catch (const MailStoreError& error) {
+        QCOMPARE(error.kind(), Kind::StructureAmbiguous);
+    }
 }
 
 void tst_SafeRewrite::aMailClientActsBeforeTheCommit_data() {

@@ -69,6 +69,8 @@ int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& fol
                   .arg(attachments)
                   .arg(Megabytes(bytes),
                        saving ? QStringLiteral("saved and removed") : QStringLiteral("deleted")));
+    for (const QString& line : counts.LeftAloneLines())
+        PrintLine(line);
     return ExitDone;
 }
 

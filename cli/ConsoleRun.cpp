@@ -99,6 +99,8 @@ int ConsoleRun::Finish() {
         PrintLine(QStringLiteral("%1 attachments deleted (%2)")
                       .arg(m_removed)
                       .arg(Megabytes(m_removedBytes)));
+    for (const QString& line : m_counts.LeftAloneLines())
+        PrintLine(line);
     PrintLine(QStringLiteral("time %1").arg(Duration(elapsed)));
     if (stopAsked) {
         PrintError(m_options.command, QStringLiteral("stopped when asked, after %1 of %2 messages")

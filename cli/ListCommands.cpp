@@ -6,6 +6,7 @@
 #include "mailstore/MailNamespace.h"
 #include "mailstore/MailStoreError.h"
 #include "processing/DateRange.h"
+#include "processing/TakesMessage.h"
 
 namespace {
 
@@ -42,12 +43,15 @@ int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFol
         return ExitRefused;
     }
     int unread = 0;
+    RunCounts counts;
     for (int index = 1; index <= items->Count(); ++index) {
         try {
             const auto item = items->Item(index);
             const QDateTime received = item->ReceivedTime();
             if (options.DateRangeOn() &&
                 !InsideDateRange(received, options.StartDate(), options.ThruDate()))
+                continue;
+            if (!TakesMessage(*item, counts))
                 continue;
             const QString subject = OneLine(item->Subject());
             const QString day = received.toLocalTime().date().toString(Qt::ISODate);
@@ -65,5 +69,8 @@ int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFol
             ++unread;
         }
     }
+    // Standard output stays one line per attachment, for other tools.
+    for (const QString& line : counts.LeftAloneLines())
+        PrintError(options.command, line);
     return unread == 0 ? ExitDone : ExitNotAllHandled;
 }

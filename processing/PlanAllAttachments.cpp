@@ -2,6 +2,7 @@
 
 #include "DateRange.h"
 #include "SavedFilePath.h"
+#include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
 
@@ -10,21 +11,21 @@
 namespace {
 
 // Whether the run would change the message, after handing over its steps.
-bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, QSet<QString>& planned,
-                 CopyNumbers& copies, const std::function<void(const PlannedStep&)>& step) {
+bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, RunCounts& counts,
+                 QSet<QString>& planned, CopyNumbers& copies,
+                 const std::function<void(const PlannedStep&)>& step) {
     if (window.DateRangeOn() &&
         !InsideDateRange(item.ReceivedTime(), window.StartDate(), window.ThruDate()))
         return false;
-    const int count = item.AttachmentCount();
-    if (count == 0)
-        return false;
     const QString subject = item.Subject();
     try {
-        item.CheckChangeable();
+        if (!TakesMessage(item, counts))
+            return false;
     } catch (const MailStoreError& error) {
         step(PlannedStep{index, subject, {}, 0, {}, error.description()});
         return false;
     }
+    const int count = item.AttachmentCount();
     const PathTaken taken = [&planned](const QString& path) {
         return planned.contains(path) || PathExists(path);
     };
@@ -59,7 +60,7 @@ RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailF
     for (int index = 1; index <= counts.found; ++index) {
         try {
             const auto item = items->Item(index);
-            if (PlanMessage(window, *item, index, planned, copies, step))
+            if (PlanMessage(window, *item, index, counts, planned, copies, step))
                 ++counts.processed;
         } catch (const MailStoreError&) {
             // The run would count a message it cannot read as checked and leave it.

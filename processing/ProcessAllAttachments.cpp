@@ -5,6 +5,7 @@
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
+#include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
 
@@ -134,15 +135,14 @@ MessageEnd HandleMessage(Run& run, ItemCollection& items, int index) {
     if (window.DateRangeOn() &&
         !InsideDateRange(item->ReceivedTime(), window.StartDate(), window.ThruDate()))
         return MessageEnd::Done;
-    if (item->AttachmentCount() == 0)
-        return MessageEnd::Done;
-    window.ShowSubject(item->Subject());
     try {
-        item->CheckChangeable();
+        if (!TakesMessage(*item, run.counts))
+            return MessageEnd::Done;
     } catch (const MailStoreError& error) {
         run.failures.AddStoreError(error);
         return MessageEnd::Done;
     }
+    window.ShowSubject(item->Subject());
     Handed handed;
     const MessageEnd end = HandleAttachments(run, *item, handed);
     // A message whose attachments all stayed counts too, unless the run

@@ -2,11 +2,13 @@
 
 #include "DateRange.h"
 #include "DateTexts.h"
+#include "ProgramTexts.h"
 #include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SavedFilePath.h"
 #include "StoreChange.h"
+#include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
 
@@ -132,30 +134,28 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
 enum class MessageEnd { LeftAlone, Processed, Cancelled, StopRun };
 
 MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int index,
-                         SaveFailures& failures) {
+                         RunCounts& counts, SaveFailures& failures) {
     const auto item = items.Item(index);
     const QString subject = item->Subject();
     window.ShowStatus(QStringLiteral("Processing ... ") + subject.left(40));
     window.LetEventsRun();
-    if (item->AttachmentCount() == 0)
+    const QDateTime received = item->ReceivedTime();
+    if (window.DateRangeOn() && !InsideDateRange(received, window.StartDate(), window.ThruDate()))
         return MessageEnd::LeftAlone;
+    try {
+        if (!TakesMessage(*item, counts))
+            return MessageEnd::LeftAlone;
+    } catch (const MailStoreError& error) {
+        failures.AddStoreError(error);
+        return MessageEnd::LeftAlone;
+    }
 
     QString sender = QStringLiteral("Not Available.");
     try {
         sender = item->SenderName();
     } catch (const MailStoreError&) {
     }
-    const QDateTime received = item->ReceivedTime();
     const QString body = item->Body();
-    if (window.DateRangeOn() && !InsideDateRange(received, window.StartDate(), window.ThruDate()))
-        return MessageEnd::LeftAlone;
-
-    try {
-        item->CheckChangeable();
-    } catch (const MailStoreError& error) {
-        failures.AddStoreError(error);
-        return MessageEnd::LeftAlone;
-    }
     const AttachmentOffer message{subject, SenderLine(sender, received), body, {}, {}, {}};
     switch (AttachmentStage(window, *item, message, failures)) {
     case StageEnd::Normal:
@@ -186,7 +186,7 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
     for (int index = 1; index <= counts.found; ++index) {
         MessageEnd end = MessageEnd::LeftAlone;
         try {
-            end = HandleMessage(window, *items, index, failures);
+            end = HandleMessage(window, *items, index, counts, failures);
         } catch (const MailStoreError& error) {
             // A message that cannot be read is counted as checked and left
             // alone; one whose server went away is told at the end, as the
@@ -216,6 +216,9 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
         window.LetEventsRun();
     }
     failures.Report(window);
-    window.Tell(QStringLiteral("All eMails have been checked!"));
+    // What was left alone on purpose is told with the end, not as a failure.
+    QStringList end{QStringLiteral("All eMails have been checked!")};
+    end << counts.LeftAloneLines();
+    window.Tell(end.join(NewLine + NewLine));
     window.CloseWindow();
 }

@@ -4,6 +4,7 @@
 #include "mailstore/MailStoreError.h"
 
 #include <QString>
+#include <QStringList>
 #include <memory>
 
 // The counts of a run over a folder and the status line that shows them.
@@ -12,6 +13,9 @@ struct RunCounts {
     int found = 0;
     int checked = 0;
     int processed = 0;
+    // Messages left alone on purpose, whatever the run was asked.
+    int markedDeleted = 0;
+    int sealed = 0;
 
     QString FoundText() const {
         return QString::number(found) + QStringLiteral(" Messages Found.");
@@ -20,6 +24,22 @@ struct RunCounts {
         return QString::number(found) + QStringLiteral(" Messages Found ... ") +
                QString::number(checked) + QStringLiteral(" Checked ... ") +
                QString::number(processed) + QStringLiteral(" Processed.");
+    }
+    // A line for each kind of message left alone on purpose; none when
+    // there was none. They are no failures.
+    QStringList LeftAloneLines() const {
+        QStringList lines;
+        if (sealed > 0)
+            lines << (sealed == 1 ? QStringLiteral("1 signed or encrypted message left as it was")
+                                  : QString::number(sealed) +
+                                        QStringLiteral(" signed or encrypted messages left as they "
+                                                       "were"));
+        if (markedDeleted > 0)
+            lines << (markedDeleted == 1
+                          ? QStringLiteral("1 message marked deleted was skipped")
+                          : QString::number(markedDeleted) +
+                                QStringLiteral(" messages marked deleted were skipped"));
+        return lines;
     }
 };
 

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make pkg-config clang-format
   qt6-base-dev qt6-base-dev-tools libgl-dev
   libgmime-3.0-dev
-  libetpan-dev libgnutls28-dev qtkeychain-qt6-dev dovecot-imapd openssl
+  libetpan-dev libgnutls28-dev qtkeychain-qt6-dev dovecot-imapd openssl gnupg
   xvfb xauth xdotool imagemagick x11-utils
   fonts-dejavu-core fonts-dejavu-extra fonts-liberation2
 )

@@ -7,6 +7,7 @@
 #include "processing/BatchRunWindow.h"
 #include "processing/FolderLock.h"
 #include "processing/ProcessAllAttachments.h"
+#include "processing/ProgramTexts.h"
 #include "processing/RunPreChecks.h"
 #include "shell/FolderChooser.h"
 #include "shell/frmEmailDetails.h"
@@ -67,6 +68,8 @@ public:
         ShowTexts();
         MsgBox(text);
     }
+    void MessageDone(const RunCounts& counts) override { m_counts = counts; }
+    const RunCounts& Counts() const { return m_counts; }
 
 private:
     void Pace() {
@@ -88,6 +91,7 @@ private:
     frmMain& m_window;
     PaintGate m_gate;
     QString m_count;
+    RunCounts m_counts;
     QString m_subject;
     QString m_fileName;
 };
@@ -193,14 +197,17 @@ void frmMain::BatchRun(const QString& folderPath) {
         return;
     }
     ProcessingActive = true;
+    // What was left alone on purpose is told with the end, not as a failure.
+    QStringList end{QStringLiteral("All eMails have been checked!")};
     {
         MainWindowRun run(*this);
         ProcessAllAttachments(run, Folder.TargetFolder);
+        end << run.Counts().LeftAloneLines();
     }
     txteMailMessageSubject->clear();
     txtAttachmentFilename->clear();
     if (ProcessingActive)
-        MsgBox(QStringLiteral("All eMails have been checked!"));
+        MsgBox(end.join(NewLine + NewLine));
     ProcessingActive = false;
     fmeStatus->setEnabled(false);
     repaint();

@@ -14,6 +14,7 @@ public:
     QString saveFolder;
     QString folderToManage = QStringLiteral("Store/Work");
     QStringList told;
+    RunCounts counts;
     std::function<void(int)> onEvents;
     int eventRuns = 0;
 
@@ -35,4 +36,5 @@ public:
     bool LogSavesTicked() const override { return false; }
     QString LogFile() const override { return {}; }
     void Tell(const QString& text) override { told << text; }
+    void MessageDone(const RunCounts& done) override { counts = done; }
 };

@@ -1,5 +1,6 @@
 #include "DovecotFixture.h"
 #include "MaildirFixture.h"
+#include "ProtectedMail.h"
 #include "QuietRunWindow.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
@@ -192,6 +193,9 @@ private slots:
     void deleteAllLeavesPlainMessagesAlone();
     void askingSavesDeletesAndSkipsAsAnswered_data();
     void askingSavesDeletesAndSkipsAsAnswered();
+    void mailNotChosenStaysByteForByte_data();
+    void mailNotChosenStaysByteForByte();
+    void everyStoreSavesTheSameFiles();
     void killedServerLosesNothingAndARerunFinishes();
     void withoutUidplusTheRunSaysSoOnce();
 };
@@ -303,6 +307,90 @@ void tst_StoreContract::askingSavesDeletesAndSkipsAsAnswered() {
             QCOMPARE(message.content, before[1].content);
         }
     }
+}
+
+void tst_StoreContract::mailNotChosenStaysByteForByte_data() {
+    saveAllKeepsEverythingButTheAttachments_data();
+}
+
+// Signed and encrypted mail and mail the user threw away are counted, never
+// changed; the run around them goes on as usual and reports no failure.
+void tst_StoreContract::mailNotChosenStaysByteForByte() {
+    if (!ProtectedMailToolsPresent())
+        QSKIP("gpg or openssl is missing: signed and encrypted mail was not tried.");
+    QFETCH(QString, kind);
+    const auto store = MakeStore(kind);
+    const NamedContent pdf{{"report.pdf", "%PDF-1.4 signed"}};
+    store->Deliver(PgpSignedMessage("Pgp signed", "Body", pdf), {"\\Seen"}, Received);
+    store->Deliver(PgpEncryptedMessage("Pgp encrypted", "Body", pdf), {"\\Seen"}, Received);
+    store->Deliver(SmimeSignedMessage("Smime signed", "Body", pdf), {"\\Seen"}, Received);
+    store->Deliver(SmimeOpaqueSignedMessage("Smime opaque", "Body", pdf), {"\\Seen"}, Received);
+    store->Deliver(SmimeEncryptedMessage("Smime encrypted", "Body", pdf), {"\\Seen"}, Received);
+    store->Deliver(MessageText("Thrown away", "Body", {{"old.pdf", "%PDF-1.4 old"}}),
+                   {"\\Seen", "\\Deleted"}, Received);
+    store->Deliver(MessageText("Plain", "Body", {{"plain.pdf", "%PDF-1.4 plain"}}), {"\\Seen"},
+                   Received);
+    const QList<Kept> before = store->Messages();
+    QTemporaryDir saved;
+    QuietRunWindow window;
+    window.saveFolder = saved.path();
+
+    ProcessAllAttachments(window, store->Folder());
+
+    QCOMPARE(window.told, QStringList());
+    QCOMPARE(window.counts.sealed, 5);
+    QCOMPARE(window.counts.markedDeleted, 1);
+    QCOMPARE(window.counts.processed, 1);
+    QCOMPARE(FilesIn(saved.path()).keys(), QStringList{"F) Store~Work S) Plain  A)plain.pdf"});
+    const QList<Kept> after = store->Messages();
+    QCOMPARE(after.size(), before.size());
+    int untouched = 0;
+    for (const Kept& message : after) {
+        untouched += std::any_of(before.begin(), before.end(), [&](const Kept& old) {
+            return old.content == message.content && old.flags == message.flags;
+        });
+        if (message.content.contains("signed") && !message.content.contains("Thrown"))
+            QVERIFY(SignatureVerifies(message.content));
+        if (message.content.contains("encrypted\r") || message.content.contains("encrypted\n"))
+            QVERIFY(Decrypts(message.content));
+    }
+    QCOMPARE(untouched, before.size() - 1);
+}
+
+// Line-based content is saved in the local form whatever the store sends
+// (IMAP hands out CRLF, a Maildir file holds LF); octets as they decode.
+void tst_StoreContract::everyStoreSavesTheSameFiles() {
+    const QByteArray message =
+        "From: a@example.org\nTo: b@example.org\nSubject: Lines\n"
+        "Date: Mon, 02 Mar 2026 10:00:00 +0000\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=b\n\n--b\nContent-Type: text/plain\n\nBody\n"
+        "--b\nContent-Type: text/plain; name=notes.txt\nContent-Disposition: attachment\n\n"
+        "one\ntwo\nthree\n"
+        "--b\nContent-Type: text/csv; name=table.csv\nContent-Transfer-Encoding: quoted-printable\n"
+        "Content-Disposition: attachment\n\na;b=0D=0A=\nc;d\n"
+        "--b\nContent-Type: message/rfc822\nContent-Disposition: attachment; filename=inner.eml\n\n"
+        "Subject: Inner\nFrom: c@example.org\n\ninner line\nsecond line\n"
+        "--b\nContent-Type: application/octet-stream; name=crlf.bin\n"
+        "Content-Transfer-Encoding: base64\nContent-Disposition: attachment\n\n"
+        "bGluZQ0KbGluZQ0K\n--b--\n";
+    QMap<QString, QMap<QString, QByteArray>> saved;
+    for (const QString kind : {"maildir", "imap"}) {
+        const auto store = MakeStore(kind);
+        store->Deliver(message, {"\\Seen"}, Received);
+        QTemporaryDir folder;
+        QuietRunWindow window;
+        window.saveFolder = folder.path();
+        ProcessAllAttachments(window, store->Folder());
+        QCOMPARE(window.told, QStringList());
+        saved[kind] = FilesIn(folder.path());
+    }
+    QCOMPARE(saved["imap"], saved["maildir"]);
+    const QMap<QString, QByteArray>& files = saved["maildir"];
+    QCOMPARE(files.size(), 4);
+    QCOMPARE(files["F) Store~Work S) Lines  A)notes.txt"], QByteArray("one\ntwo\nthree"));
+    QCOMPARE(files["F) Store~Work S) Lines  A)table.csv"], QByteArray("a;b\r\nc;d"));
+    QCOMPARE(files["F) Store~Work S) Lines  A)crlf.bin"], QByteArray("line\r\nline\r\n"));
+    QVERIFY(!files["F) Store~Work S) Lines  A)inner.eml"].contains('\r'));
 }
 
 void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {

@@ -7,6 +7,7 @@
 #include "processing/FolderLock.h"
 #include "processing/PlanAllAttachments.h"
 #include "processing/ProcessAllAttachments.h"
+#include "processing/RunPreChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -14,9 +15,10 @@
 namespace {
 
 // What stops a save run before it starts: a save folder that is not there
-// would fail every attachment, and a log that cannot be written would lose
+// would fail every attachment, one inside a mail store would have the store
+// read its files as messages, and a log that cannot be written would lose
 // every record.
-bool SaveTargetsUsable(const CommandOptions& options) {
+bool SaveTargetsUsable(const CommandOptions& options, const MailNamespace& space) {
     const QFileInfo folder(options.saveFolder);
     if (!folder.isDir()) {
         PrintError(options.command,
@@ -26,6 +28,13 @@ bool SaveTargetsUsable(const CommandOptions& options) {
     if (!folder.isWritable()) {
         PrintError(options.command,
                    QStringLiteral("the folder %1 cannot be written").arg(options.saveFolder));
+        return false;
+    }
+    if (const QString store = StoreHolding(options.saveFolder, space); !store.isEmpty()) {
+        PrintError(options.command,
+                   QStringLiteral("the folder %1 lies inside the mail store %2, which would read "
+                                  "the saved files as messages; choose a folder outside it")
+                       .arg(options.saveFolder, store));
         return false;
     }
     if (!options.logFile.isEmpty() && !options.dryRun) {
@@ -76,8 +85,9 @@ int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& fol
 
 } // namespace
 
-int RunBatchCommand(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
-    if (options.command == QLatin1String("save") && !SaveTargetsUsable(options))
+int RunBatchCommand(const CommandOptions& options, const MailNamespace& space,
+                    const std::shared_ptr<MailFolder>& folder) {
+    if (options.command == QLatin1String("save") && !SaveTargetsUsable(options, space))
         return ExitRefused;
     if (options.dryRun)
         return DryRun(options, folder);

@@ -55,7 +55,7 @@ int Run(const CommandOptions& options) {
         return ExitRefused;
     if (options.command == QLatin1String("list"))
         return ListAttachments(options, folder);
-    return RunBatchCommand(options, folder);
+    return RunBatchCommand(options, *space, folder);
 }
 
 } // namespace

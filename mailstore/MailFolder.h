@@ -23,6 +23,10 @@ public:
     // that crashed left behind: for a look that must change nothing, which
     // may come while another run works on the folder.
     virtual std::shared_ptr<ItemCollection> ItemsAsTheyStand() { return Items(); }
+    // The local directory that holds every file of the store this
+    // top-level folder stands for; empty for any other folder, and for a
+    // store without local files.
+    virtual QString StoreRoot() const { return {}; }
     // Why the folder's messages cannot be changed safely as things stand
     // (a part of it not writable, ...); empty when they can.
     virtual QString CannotChangeReason() const { return {}; }

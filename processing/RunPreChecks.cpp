@@ -1,6 +1,8 @@
 #include "RunPreChecks.h"
 
+#include "mailstore/FolderCollection.h"
 #include "mailstore/MailFolder.h"
+#include "mailstore/MailNamespace.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -16,7 +18,32 @@ QString MailFolderRefusal(const QString& folderPath, const MailFolder& folder) {
         .arg(folderPath, reason);
 }
 
-QString SaveFolderRefusal(const QString& folderText) {
+QString StoreHolding(const QString& folderText, const MailNamespace& space) {
+    // Symbolic links and "..": a folder is where it really is.
+    const QString folder = QFileInfo(folderText).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    FolderCollection& stores = *space.Folders();
+    for (int index = 1; index <= stores.Count(); ++index) {
+        const std::shared_ptr<MailFolder> store = stores.Item(index);
+        const QString root = store->StoreRoot();
+        if (!root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/'))))
+            return QStringLiteral("%1 (%2)").arg(store->Name(), root);
+    }
+    return {};
+}
+
+QString SaveFolderInStoreRefusal(const QString& folderText, const MailNamespace& space) {
+    const QString store = StoreHolding(folderText, space);
+    if (store.isEmpty())
+        return {};
+    return QStringLiteral("The file folder %1 cannot take the attachments: it lies inside the "
+                          "mail store %2, which would read the saved files as messages. Nothing "
+                          "was changed.")
+        .arg(folderText, store);
+}
+
+QString SaveFolderRefusal(const QString& folderText, const MailNamespace& space) {
     const QFileInfo folder(folderText);
     QString reason;
     if (!folder.exists())
@@ -27,7 +54,7 @@ QString SaveFolderRefusal(const QString& folderText) {
         reason = QStringLiteral("it cannot be written to (%1)")
                      .arg(QString::fromLocal8Bit(std::strerror(errno)));
     if (reason.isEmpty())
-        return {};
+        return SaveFolderInStoreRefusal(folderText, space);
     return QStringLiteral("The file folder %1 cannot take the attachments: %2. Nothing was "
                           "changed.")
         .arg(folderText, reason);

@@ -4,6 +4,7 @@
 #include "frmEmailDetails.h"
 #include "mailstore/MailStoreError.h"
 #include "processing/OpenedAttachmentPath.h"
+#include "processing/RunPreChecks.h"
 #include "shell/ControlBuilder.h"
 #include "shell/DesktopSeams.h"
 #include "shell/HistoryList.h"
@@ -166,6 +167,15 @@ void frmFullActions::cmdAttachmentAction_Click(int index) {
             "You must supply the file folder within which you wish to save the email attachment."));
         txtRandomFileFolder->setFocus();
         return;
+    }
+    if (index == 1 && m_mainWindow.Folder.OutlookNamespace) {
+        if (const QString refusal = SaveFolderInStoreRefusal(txtRandomFileFolder->currentText(),
+                                                             *m_mainWindow.Folder.OutlookNamespace);
+            !refusal.isEmpty()) {
+            MsgBox(refusal);
+            txtRandomFileFolder->setFocus();
+            return;
+        }
     }
     ChosenAction = qint16(index);
     m_processorWindow.txtRandomFileFolder->setText(txtRandomFileFolder->currentText());

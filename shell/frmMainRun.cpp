@@ -147,7 +147,7 @@ void frmMain::cmdActivate_Click() {
                 "You must specify the file folder within which you wish to save the attachments."));
         QString refusal = MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
         if (refusal.isEmpty())
-            refusal = SaveFolderRefusal(txtSaveFolder->currentText());
+            refusal = SaveFolderRefusal(txtSaveFolder->currentText(), *Folder.OutlookNamespace);
         if (!refusal.isEmpty())
             return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
@@ -165,9 +165,11 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral("You must specify the 'Default' file folder within "
                                             "which you wish to save the attachments."));
-        if (const QString refusal =
-                MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
-            !refusal.isEmpty())
+        QString refusal = MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
+        if (refusal.isEmpty())
+            refusal =
+                SaveFolderInStoreRefusal(txtSaveFolder->currentText(), *Folder.OutlookNamespace);
+        if (!refusal.isEmpty())
             return RefuseRun(refusal);
         ProcessingMode = 2;
         FolderList->hide();

@@ -19,6 +19,10 @@ QString MaildirFolder::Location() const {
     return m_path.isEmpty() ? QString() : QFileInfo(m_path).canonicalFilePath();
 }
 
+QString MaildirFolder::StoreRoot() const {
+    return m_storeRoot.isEmpty() ? QString() : QFileInfo(m_storeRoot).canonicalFilePath();
+}
+
 std::shared_ptr<FolderCollection> MaildirFolder::Folders() {
     std::vector<std::shared_ptr<MailFolder>> folders(m_children.begin(), m_children.end());
     std::sort(folders.begin(), folders.end(),

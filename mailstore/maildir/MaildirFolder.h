@@ -17,6 +17,7 @@ public:
 
     QString Name() const override { return m_name; }
     QString Location() const override;
+    QString StoreRoot() const override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
     std::shared_ptr<ItemCollection> ItemsAsTheyStand() override;
@@ -25,6 +26,7 @@ public:
     QString CannotChangeReason() const override;
 
     void SetPath(const QString& path) { m_path = path; }
+    void SetStoreRoot(const QString& root) { m_storeRoot = root; }
     // The sub-folder of that name, created without messages when missing.
     std::shared_ptr<MaildirFolder> Child(const QString& name);
     void AddChild(std::shared_ptr<MaildirFolder> child) { m_children.push_back(std::move(child)); }
@@ -33,6 +35,7 @@ public:
 private:
     QString m_name;
     QString m_path;
+    QString m_storeRoot;
     std::vector<std::shared_ptr<MaildirFolder>> m_children;
     std::shared_ptr<MaildirItems> m_items;
 };

@@ -71,6 +71,7 @@ std::shared_ptr<MaildirFolder> OpenMaildirTree(const QString& path, const QStrin
     const QDir root(info.absoluteFilePath());
     const auto top = std::make_shared<MaildirFolder>(
         name.isEmpty() ? QFileInfo(root.absolutePath()).fileName() : name, QString());
+    top->SetStoreRoot(root.absolutePath());
     const bool rootIsMaildir = IsMaildir(root);
     if (rootIsMaildir)
         top->Child(QStringLiteral("Inbox"))->SetPath(root.absolutePath());

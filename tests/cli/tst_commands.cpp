@@ -242,6 +242,12 @@ private slots:
         QTest::newRow("log cannot be written")
             << QStringList{"save", "Store/Work", "--to", "<saved>", "--log", "/nonexistent/l.txt"}
             << "the log file /nonexistent/l.txt cannot be written";
+        QTest::newRow("save folder inside the store")
+            << QStringList{"save", "Store/Work", "--to", "<store>/.Work/cur"}
+            << "lies inside the mail store Store";
+        QTest::newRow("save folder is the store, reached through ..")
+            << QStringList{"save", "Store/Work", "--to", "<store>/.Work/../"}
+            << "lies inside the mail store Store";
         QTest::newRow("store missing")
             << QStringList{"folders", "--maildir", "/nonexistent/Mail"} << "does not exist";
     }
@@ -250,6 +256,7 @@ private slots:
         QFETCH(QStringList, arguments);
         QFETCH(QString, error);
         arguments.replaceInStrings("<saved>", m_saved->path());
+        arguments.replaceInStrings("<store>", Store());
         const auto before = Snapshot(m_mail->root());
         const Outcome outcome = Run(arguments);
         QCOMPARE(outcome.exitStatus, 2);
@@ -260,6 +267,36 @@ private slots:
         QVERIFY2(outcome.err.contains(error), qPrintable(outcome.err));
         QCOMPARE(Snapshot(m_mail->root()), before);
         QVERIFY(SavedFiles().isEmpty());
+    }
+
+    // Mail the user threw away or sealed is no failure: counted, exit 0.
+    void mailLeftAloneOnPurposeIsCountedNotFailed() {
+        m_mail->addMessage("Store/.Work", MessageText("Binned", "x", {{"old.pdf", "%PDF old"}}),
+                           "ST");
+        m_mail->addMessage(
+            "Store/.Work",
+            "From: a@example.org\nSubject: Signed\nMIME-Version: 1.0\n"
+            "Content-Type: multipart/signed; protocol=\"application/pgp-signature\"; "
+            "boundary=s\n\n--s\nContent-Type: multipart/mixed; boundary=m\n\n"
+            "--m\nContent-Type: text/plain\n\ntext\n--m\nContent-Type: "
+            "application/pdf; name=in.pdf\n\n%PDF\n--m--\n\n--s\nContent-Type: "
+            "application/pgp-signature; name=signature.asc\n\nsig\n--s--\n");
+        const QStringList leftAlone{"1 signed or encrypted message left as it was",
+                                    "1 message marked deleted was skipped"};
+        const QStringList save{"save", "Store/Work", "--to", m_saved->path()};
+
+        const Outcome list = Run({"list", "Store/Work"});
+        QCOMPARE(list.exitStatus, 0);
+        QCOMPARE(list.out.size(), 3);
+        QCOMPARE(list.err, "quillmere list: " + leftAlone.join("\nquillmere list: ") + "\n");
+        const Outcome dry = Run(save + QStringList{"--dry-run"});
+        QCOMPARE(dry.exitStatus, 0);
+        QCOMPARE(dry.out.mid(dry.out.size() - 2), leftAlone);
+        const Outcome real = Run(save);
+        QCOMPARE(real.err, QString());
+        QCOMPARE(real.exitStatus, 0);
+        QCOMPARE(real.out.mid(2, 2), leftAlone);
+        QCOMPARE(SavedFiles().size(), 3);
     }
 
     void anAttachmentThatCannotBeSavedStaysAndTheRunEndsWithOne() {

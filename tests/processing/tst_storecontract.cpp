@@ -195,6 +195,7 @@ private slots:
     void askingSavesDeletesAndSkipsAsAnswered();
     void mailNotChosenStaysByteForByte_data();
     void mailNotChosenStaysByteForByte();
+    void askingOffersNothingOfMailNotChosen();
     void everyStoreSavesTheSameFiles();
     void killedServerLosesNothingAndARerunFinishes();
     void withoutUidplusTheRunSaysSoOnce();
@@ -355,6 +356,31 @@ void tst_StoreContract::mailNotChosenStaysByteForByte() {
             QVERIFY(Decrypts(message.content));
     }
     QCOMPARE(untouched, before.size() - 1);
+}
+
+// The asking method offers nothing of sealed or thrown-away mail and tells
+// what it left alone with its end.
+void tst_StoreContract::askingOffersNothingOfMailNotChosen() {
+    if (!ProtectedMailToolsPresent())
+        QSKIP("gpg or openssl is missing: signed and encrypted mail was not tried.");
+    MaildirStore store;
+    store.Deliver(PgpSignedMessage("Signed", "Body", {{"in.pdf", "%PDF in"}}), {}, Received);
+    store.Deliver(PgpEncryptedMessage("Encrypted", "Body"), {}, Received);
+    store.Deliver(MessageText("Binned", "Body", {{"old.pdf", "%PDF old"}}), {"\\Deleted"},
+                  Received);
+    store.Deliver(MessageText("Plain", "Body", {{"plain.pdf", "%PDF plain"}}), {}, Received);
+    QTemporaryDir saved;
+    AskingWindow window;
+    window.saveFolder = saved.path() + '/';
+    window.answers = {2};
+
+    PromptForEachAttachment(window, store.Folder());
+
+    QCOMPARE(window.offered.size(), 1);
+    QVERIFY(window.offered[0].startsWith("Plain: plain.pdf"));
+    QCOMPARE(window.told, QStringList{"All eMails have been checked!\r\n\r\n2 signed or "
+                                      "encrypted messages left as they were\r\n\r\n1 message "
+                                      "marked deleted was skipped"});
 }
 
 // Line-based content is saved in the local form whatever the store sends

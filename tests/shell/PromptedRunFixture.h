@@ -28,6 +28,8 @@ public:
 
     std::unique_ptr<frmMain> window;
 
+    QString StoreRoot() const { return m_store.root() + QStringLiteral("/Store"); }
+
     // The message's received time is its file's time, when given.
     QString Deliver(const QString& subject, const QList<QPair<QString, QByteArray>>& attachments,
                     const QDateTime& received = QDateTime()) {

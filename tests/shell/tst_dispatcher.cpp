@@ -258,6 +258,44 @@ private slots:
         QVERIFY(!m_window->ProcessingActive);
     }
 
+    // Mail the user threw away is told at the end, with the run's last box.
+    void theEndSaysWhatWasLeftAloneOnPurpose() {
+        m_mail->addMessage("Store/Work", MessageText("Binned", "x", {{"c.txt", "c"}}), "ST");
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->optActions[0]->setChecked(true);
+        m_window->cmdActivate->click();
+
+        QCOMPARE(m_shown, (QStringList{DeleteQuestion,
+                                       Checked + "\r\n\r\n1 message marked deleted was skipped"}));
+        QCOMPARE(AttachmentsLeft(), 1);
+    }
+
+    void aSaveFolderInsideTheStoreIsRefused_data() {
+        QTest::addColumn<int>("method");
+        QTest::newRow("save all") << 1;
+        QTest::newRow("asking") << 2;
+    }
+
+    // The store would read saved files as messages in later runs.
+    void aSaveFolderInsideTheStoreIsRefused() {
+        QFETCH(int, method);
+        const QString store = QFileInfo(m_mail->root() + "/Store").canonicalFilePath();
+        const QString saveFolder = m_mail->root() + "/Store/Work/cur";
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(saveFolder);
+        m_window->optActions[method]->setChecked(true);
+        m_window->cmdActivate->click();
+
+        QCOMPARE(m_shown, QStringList{"The file folder " + saveFolder +
+                                      " cannot take the attachments: it lies inside the mail "
+                                      "store Store (" +
+                                      store +
+                                      "), which would read the saved files as messages. Nothing "
+                                      "was changed."});
+        QCOMPARE(AttachmentsLeft(), 2);
+        QVERIFY(!m_window->ProcessingActive);
+    }
+
     void cancelFinishesTheMessageUnderWork() {
         m_window->txtFolderToManage->setEditText("Store/Work");
         m_window->optActions[0]->setChecked(true);

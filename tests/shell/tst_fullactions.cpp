@@ -141,6 +141,27 @@ private slots:
         QCOMPARE(m_details->txtRandomFileFolder->text(), handedOver);
     }
 
+    void aSelectedFolderInsideTheStoreIsRefused() {
+        frmFullActions dialog(*m_run->window, *m_details);
+        const QString inside = m_run->StoreRoot() + "/Work/new";
+        dialog.txtRandomFileFolder->setEditText(inside);
+
+        const QList<bool> open =
+            Answer(dialog, {[](frmFullActions& shown) {
+                                shown.findChild<QPushButton*>("cmdAttachmentAction(1)")->click();
+                            },
+                            [](frmFullActions& shown) { shown.close(); }});
+
+        QVERIFY(open.value(0));
+        QCOMPARE(m_shown.size(), 1);
+        QVERIFY2(m_shown.first().startsWith("The file folder " + inside +
+                                            " cannot take the attachments: it lies inside the "
+                                            "mail store Store"),
+                 qPrintable(m_shown.first()));
+        QCOMPARE(int(dialog.ChosenAction), -1);
+        QCOMPARE(m_details->txtRandomFileFolder->text(), QString("before"));
+    }
+
     void theFolderHistoryCarriesOverToTheNextDialog() {
         WriteSetting("RandomFileFolderList", EncodeHistory({"/a/", "/b/"}));
         {

@@ -195,6 +195,8 @@ private slots:
     void askingSavesDeletesAndSkipsAsAnswered();
     void mailNotChosenStaysByteForByte_data();
     void mailNotChosenStaysByteForByte();
+    void sealedPartsStayWhileTheRestGoes_data();
+    void sealedPartsStayWhileTheRestGoes();
     void askingOffersNothingOfMailNotChosen();
     void everyStoreSavesTheSameFiles();
     void killedServerLosesNothingAndARerunFinishes();
@@ -356,6 +358,56 @@ void tst_StoreContract::mailNotChosenStaysByteForByte() {
             QVERIFY(Decrypts(message.content));
     }
     QCOMPARE(untouched, before.size() - 1);
+}
+
+void tst_StoreContract::sealedPartsStayWhileTheRestGoes_data() {
+    saveAllKeepsEverythingButTheAttachments_data();
+}
+
+// A signed part inside a message, beside an attachment of its own, and a
+// signed message forwarded whole: the signed bytes stay, the rest goes.
+void tst_StoreContract::sealedPartsStayWhileTheRestGoes() {
+    if (!ProtectedMailToolsPresent())
+        QSKIP("gpg or openssl is missing: signed and encrypted mail was not tried.");
+    QFETCH(QString, kind);
+    const QByteArray signedMessage = PgpSignedMessage("Inner", "Body", {{"in.pdf", "%PDF in"}});
+    const qsizetype entity = signedMessage.indexOf("Content-Type: multipart/signed");
+    const QByteArray outer =
+        "From: a@example.org\nSubject: Outer\nMIME-Version: 1.0\n"
+        "Content-Type: multipart/mixed; boundary=outer\n\n--outer\n" +
+        signedMessage.mid(entity) +
+        "\n--outer\nContent-Type: application/pdf; name=out.pdf\n\n%PDF out\n--outer--\n";
+    const QByteArray forwarded = "From: a@example.org\nSubject: Forward\nMIME-Version: 1.0\n"
+                                 "Content-Type: multipart/mixed; boundary=fwd\n\n--fwd\n"
+                                 "Content-Type: text/plain\n\nsee below\n--fwd\n"
+                                 "Content-Type: message/rfc822\n\n" +
+                                 signedMessage + "\n--fwd--\n";
+    const auto store = MakeStore(kind);
+    store->Deliver(outer, {"\\Seen"}, Received);
+    store->Deliver(forwarded, {"\\Seen"}, Received);
+    const QByteArray stored = store->Messages().first().content;
+    const qsizetype begin = stored.indexOf("Content-Type: multipart/signed");
+    const qsizetype close = stored.indexOf("--outer\r\nContent-Type: application/pdf") >= 0
+                                ? stored.indexOf("--outer\r\nContent-Type: application/pdf")
+                                : stored.indexOf("--outer\nContent-Type: application/pdf");
+    QVERIFY(begin > 0 && close > begin);
+    const QByteArray signedPart = stored.mid(begin, close - begin);
+    QTemporaryDir saved;
+    QuietRunWindow window;
+    window.saveFolder = saved.path();
+
+    ProcessAllAttachments(window, store->Folder());
+
+    QCOMPARE(window.told, QStringList());
+    QCOMPARE(window.counts.sealed, 1);
+    QCOMPARE(FilesIn(saved.path()).keys(), (QStringList{"F) Store~Work S) Forward  A)Inner.eml",
+                                                        "F) Store~Work S) Outer  A)out.pdf"}));
+    for (const Kept& message : store->Messages()) {
+        QVERIFY(!message.content.contains("Content-Type: application/pdf; name=out.pdf"));
+        QVERIFY(!message.content.contains("Content-Type: message/rfc822"));
+        if (message.content.contains("Subject: Outer"))
+            QVERIFY(message.content.contains(signedPart));
+    }
 }
 
 // The asking method offers nothing of sealed or thrown-away mail and tells

@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <algorithm>
+#include <cstring>
 #include <string_view>
 
 namespace {
@@ -86,6 +87,21 @@ bool EndsDelimiter(QByteArrayView rest, bool atFileEnd, std::string_view ends) {
     return atFileEnd;
 }
 
+// Where the next "--" starts in data[from, limit), or -1. A search for the
+// one byte runs at memory speed through base64, which holds no "-".
+qsizetype NextDashes(const QByteArray& data, qsizetype from, qsizetype limit) {
+    const char* const begin = data.constData();
+    for (const char* at = begin + from; at < begin + limit;) {
+        at = static_cast<const char*>(std::memchr(at, '-', begin + limit - at));
+        if (!at)
+            return -1;
+        if (at + 1 < begin + data.size() && at[1] == '-')
+            return at - begin;
+        at += 2;
+    }
+    return -1;
+}
+
 } // namespace
 
 QString DelimiterLookAlike(const MessageBytes& bytes, qint64 from,
@@ -101,8 +117,8 @@ QString DelimiterLookAlike(const MessageBytes& bytes, qint64 from,
         const qint64 start = at > from ? at - 1 : at;
         const QByteArray data = bytes.Read(start, at - start + ScanChunk + reach);
         const qsizetype limit = std::min<qsizetype>(data.size(), at - start + ScanChunk);
-        for (qsizetype hit = data.indexOf("--", at - start); hit >= 0 && hit < limit;
-             hit = data.indexOf("--", hit + 1)) {
+        for (qsizetype hit = NextDashes(data, at - start, limit); hit >= 0;
+             hit = NextDashes(data, hit + 1, limit)) {
             const char before = start + hit == from ? '\n' : hit > 0 ? data[hit - 1] : '\0';
             if (before != '\n' && before != '\r')
                 continue;

@@ -143,6 +143,36 @@ QByteArray TextBodyOctets(const QString& path) {
     return QByteArray(reinterpret_cast<const char*>(written->data), written->len);
 }
 
+// Whether every line of the changed file stands in the original, in the same
+// order and byte for byte: nothing was written anew but the empty text part
+// where a container lost its every part, and a Content-Length's new value.
+// Lines with their line breaks, so that a line break added or lost shows.
+QList<QByteArray> Lines(const QByteArray& text) {
+    QList<QByteArray> lines;
+    for (qsizetype at = 0; at < text.size();) {
+        const qsizetype end = text.indexOf('\n', at);
+        const qsizetype next = end < 0 ? text.size() : end + 1;
+        lines << text.mid(at, next - at);
+        at = next;
+    }
+    return lines;
+}
+
+bool WrittenOnlyByCutting(const QByteArray& original, const QByteArray& changed) {
+    const QList<QByteArray> from = Lines(original);
+    qsizetype at = 0;
+    for (const QByteArray& line : Lines(changed)) {
+        if (line.startsWith("Content-Type: text/plain; charset=us-ascii") ||
+            line.startsWith("Content-Length: "))
+            continue;
+        while (at < from.size() && from[at] != line)
+            ++at;
+        if (at++ == from.size())
+            return false;
+    }
+    return true;
+}
+
 QString OnlyFile(const QString& dir) {
     const QStringList files = QDir(dir).entryList(QDir::Files);
     return files.size() == 1 ? QDir(dir).absoluteFilePath(files.first()) : QString();
@@ -267,6 +297,7 @@ void tst_MimeCorpus::Check(const QString& file) {
     QVERIFY(stored.endsWith(QStringLiteral(":2,FS")));
     QCOMPARE(QFileInfo(stored).lastModified(), modified);
     QVERIFY(QDir(fixture.root() + QStringLiteral("/tmp")).isEmpty());
+    QVERIFY(WrittenOnlyByCutting(original, ReadFile(stored)));
     const auto reread = items->Item(1);
     QCOMPARE(reread->AttachmentCount(), 0);
     if (!BodyGainsLineBreak.contains(file))

@@ -14,38 +14,28 @@
 
 namespace {
 
-// What stops a save run before it starts: a save folder that is not there
-// would fail every attachment, one inside a mail store would have the store
-// read its files as messages, and a log that cannot be written would lose
-// every record.
-bool SaveTargetsUsable(const CommandOptions& options, const MailNamespace& space) {
-    const QFileInfo folder(options.saveFolder);
-    if (!folder.isDir()) {
+// A log that cannot be written would lose every record. The check creates
+// nothing: a run refused afterwards leaves no empty log behind.
+bool LogUsable(const CommandOptions& options) {
+    if (options.logFile.isEmpty())
+        return true;
+    const QFileInfo log(options.logFile);
+    const bool writable = log.exists() ? log.isFile() && log.isWritable()
+                                       : QFileInfo(log.absolutePath()).isWritable();
+    if (!writable)
         PrintError(options.command,
-                   QStringLiteral("the folder %1 does not exist").arg(options.saveFolder));
-        return false;
-    }
-    if (!folder.isWritable()) {
-        PrintError(options.command,
-                   QStringLiteral("the folder %1 cannot be written").arg(options.saveFolder));
-        return false;
-    }
-    if (const QString store = StoreHolding(options.saveFolder, space); !store.isEmpty()) {
-        PrintError(options.command,
-                   QStringLiteral("the folder %1 lies inside the mail store %2, which would read "
-                                  "the saved files as messages; choose a folder outside it")
-                       .arg(options.saveFolder, store));
-        return false;
-    }
-    if (!options.logFile.isEmpty() && !options.dryRun) {
-        QFile log(options.logFile);
-        if (!log.open(QIODevice::WriteOnly | QIODevice::Append)) {
-            PrintError(options.command, QStringLiteral("the log file %1 cannot be written: %2")
-                                            .arg(options.logFile, log.errorString()));
-            return false;
-        }
-    }
-    return true;
+                   QStringLiteral("the log file %1 cannot be written").arg(options.logFile));
+    return writable;
+}
+
+// What the window refuses before its question, the command refuses too.
+bool RunAllowed(const CommandOptions& options, const MailNamespace& space,
+                const MailFolder& folder) {
+    const QString refusal =
+        RunRefusal(options.Method(), options.folderPath, folder, options.saveFolder, space);
+    if (!refusal.isEmpty())
+        PrintError(options.command, refusal);
+    return refusal.isEmpty();
 }
 
 QString MessageText(const QString& subject) {
@@ -87,16 +77,17 @@ int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& fol
 
 int RunBatchCommand(const CommandOptions& options, const MailNamespace& space,
                     const std::shared_ptr<MailFolder>& folder) {
-    if (options.command == QLatin1String("save") && !SaveTargetsUsable(options, space))
-        return ExitRefused;
     if (options.dryRun)
-        return DryRun(options, folder);
-
+        return RunAllowed(options, space, *folder) ? DryRun(options, folder) : ExitRefused;
+    // Checked once the folder is ours, so that nothing changes between the
+    // check and the run.
     FolderLock lock(*folder, options.folderPath);
     if (!lock.TryLock()) {
         PrintError(options.command, FolderBusyText(options.folderPath));
         return ExitRefused;
     }
+    if (!RunAllowed(options, space, *folder) || !LogUsable(options))
+        return ExitRefused;
     ConsoleRun run(options);
     ProcessAllAttachments(run, folder);
     return run.Finish();

@@ -24,6 +24,8 @@ struct CommandOptions {
     bool DateRangeOn() const { return from.isValid() || thru.isValid(); }
     QDate StartDate() const { return from.isValid() ? from : QDate(1, 1, 1); }
     QDate ThruDate() const { return thru.isValid() ? thru : QDate(9999, 12, 31); }
+    // The window's method that the command runs: 1 save all, 0 delete all.
+    qint16 Method() const { return command == QLatin1String("save") ? 1 : 0; }
 };
 
 // Whether the first argument names one of the commands.

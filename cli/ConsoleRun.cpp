@@ -10,6 +10,8 @@ namespace {
 
 volatile std::sig_atomic_t stopAsked = 0;
 
+constexpr int StopSignals[] = {SIGINT, SIGTERM, SIGHUP};
+
 extern "C" void AskToStop(int) {
     stopAsked = 1;
 }
@@ -22,14 +24,16 @@ constexpr qint64 ProgressIntervalMs = 200;
 
 ConsoleRun::ConsoleRun(const CommandOptions& options) : m_options(options) {
     stopAsked = 0;
-    std::signal(SIGINT, AskToStop);
-    std::signal(SIGTERM, AskToStop);
+    // A closed terminal or ssh session sends SIGHUP: a run stops as cleanly
+    // as when asked.
+    for (const int signal : StopSignals)
+        std::signal(signal, AskToStop);
     m_elapsed.start();
 }
 
 ConsoleRun::~ConsoleRun() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+    for (const int signal : StopSignals)
+        std::signal(signal, SIG_DFL);
 }
 
 void ConsoleRun::Tell(const QString& text) {
@@ -45,7 +49,7 @@ bool ConsoleRun::ProcessingActive() const {
 }
 
 qint16 ConsoleRun::ProcessingMode() const {
-    return m_options.command == QLatin1String("save") ? 1 : 0;
+    return m_options.Method();
 }
 
 void ConsoleRun::MessageDone(const RunCounts& counts) {

@@ -7,9 +7,9 @@
 
 // A save-all or delete-all run seen from the command line: the options come
 // from the command, what the run tells goes to standard error, and on a
-// terminal one line shows how far it has come. A stop asked for by SIGINT or
-// SIGTERM ends the run after the message under work, as the window's cancel
-// button does.
+// terminal one line shows how far it has come. A stop asked for by SIGINT,
+// SIGTERM or SIGHUP ends the run after the message under work, as the
+// window's cancel button does.
 class ConsoleRun : public BatchRunWindow {
 public:
     explicit ConsoleRun(const CommandOptions& options);

@@ -4,7 +4,11 @@
 
 #include <QCryptographicHash>
 #include <QDir>
+#include <QFile>
 #include <QStandardPaths>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace {
 
@@ -17,24 +21,38 @@ QString LockFolder() {
     return folder;
 }
 
-QString LockPath(const MailFolder& folder, const QString& folderPath) {
-    const QString location = folder.Location();
-    const QByteArray key = (location.isEmpty() ? folderPath : location).toUtf8();
+QString LockPath(const QString& folderPath) {
     return LockFolder() + QStringLiteral("/folder-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex()) +
+           QString::fromLatin1(
+               QCryptographicHash::hash(folderPath.toUtf8(), QCryptographicHash::Sha1).toHex()) +
            QStringLiteral(".lock");
 }
 
 } // namespace
 
 FolderLock::FolderLock(const MailFolder& folder, const QString& folderPath)
-    : m_lock(LockPath(folder, folderPath)) {
+    : m_directory(folder.Location()) {
+    if (!m_directory.isEmpty())
+        return;
+    m_lockFile = std::make_unique<QLockFile>(LockPath(folderPath));
     // A run may take hours; only a run that died leaves a lock to take over.
-    m_lock.setStaleLockTime(0);
+    m_lockFile->setStaleLockTime(0);
 }
 
+FolderLock::~FolderLock() {
+    if (m_directoryFd >= 0)
+        ::close(m_directoryFd);
+}
+
+// The lock goes with the descriptor, so a killed run leaves none; a child the
+// run starts (a password command) does not inherit it.
 bool FolderLock::TryLock() {
-    return m_lock.tryLock(0);
+    if (m_lockFile)
+        return m_lockFile->tryLock(0);
+    if (m_directoryFd < 0)
+        m_directoryFd =
+            ::open(QFile::encodeName(m_directory).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    return m_directoryFd >= 0 && ::flock(m_directoryFd, LOCK_EX | LOCK_NB) == 0;
 }
 
 QString FolderBusyText(const QString& folderPath) {

@@ -18,6 +18,22 @@ QString MailFolderRefusal(const QString& folderPath, const MailFolder& folder) {
         .arg(folderPath, reason);
 }
 
+QString RunRefusal(qint16 method, const QString& folderPath, const MailFolder& folder,
+                   const QString& saveFolderText, const MailNamespace& space) {
+    if (const QString refusal = MailFolderRefusal(folderPath, folder); !refusal.isEmpty())
+        return refusal;
+    switch (method) {
+    case 1:
+        return SaveFolderRefusal(saveFolderText, space);
+    case 2:
+        // The asking method may save nothing; a folder that is not there is
+        // told when an attachment is saved into it.
+        return SaveFolderInStoreRefusal(saveFolderText, space);
+    default:
+        return {};
+    }
+}
+
 QString StoreHolding(const QString& folderText, const MailNamespace& space) {
     // Symbolic links and "..": a folder is where it really is.
     const QString folder = QFileInfo(folderText).canonicalFilePath();

@@ -124,6 +124,8 @@ private:
     void ConnectPeriphery();
 
     // frmMainRun.cpp
+    // Why a run of the method cannot go on as things stand; empty when it can.
+    QString Refusal(qint16 method) const;
     void RefuseRun(const QString& message);
     // Puts the mail folder path at the top of its history; returns the path.
     QString RecordFolderInHistory();

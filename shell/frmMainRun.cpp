@@ -128,9 +128,7 @@ void frmMain::cmdActivate_Click() {
     }
 
     if (optActions[0]->isChecked()) {
-        if (const QString refusal =
-                MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
-            !refusal.isEmpty())
+        if (const QString refusal = Refusal(0); !refusal.isEmpty())
             return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to delete all attachments?"),
                    MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
@@ -145,10 +143,7 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral(
                 "You must specify the file folder within which you wish to save the attachments."));
-        QString refusal = MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
-        if (refusal.isEmpty())
-            refusal = SaveFolderRefusal(txtSaveFolder->currentText(), *Folder.OutlookNamespace);
-        if (!refusal.isEmpty())
+        if (const QString refusal = Refusal(1); !refusal.isEmpty())
             return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
                                   "folder ... ") +
@@ -165,11 +160,7 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral("You must specify the 'Default' file folder within "
                                             "which you wish to save the attachments."));
-        QString refusal = MailFolderRefusal(Folder.FolderPathToOpen, *Folder.TargetFolder);
-        if (refusal.isEmpty())
-            refusal =
-                SaveFolderInStoreRefusal(txtSaveFolder->currentText(), *Folder.OutlookNamespace);
-        if (!refusal.isEmpty())
+        if (const QString refusal = Refusal(2); !refusal.isEmpty())
             return RefuseRun(refusal);
         ProcessingMode = 2;
         FolderList->hide();
@@ -177,6 +168,11 @@ void frmMain::cmdActivate_Click() {
         repaint();
         ShowPromptedRun();
     }
+}
+
+QString frmMain::Refusal(qint16 method) const {
+    return RunRefusal(method, Folder.FolderPathToOpen, *Folder.TargetFolder,
+                      txtSaveFolder->currentText(), *Folder.OutlookNamespace);
 }
 
 void frmMain::RefuseRun(const QString& message) {

@@ -5,10 +5,12 @@
 #include "mailstore/maildir/MaildirJournal.h"
 #include "processing/FolderLock.h"
 
+#include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QtTest>
 #include <csignal>
 #include <poll.h>
@@ -238,7 +240,8 @@ private slots:
             << QStringList{"delete", "Store/Work", "--force"} << "Unknown option 'force'";
         QTest::newRow("save folder missing")
             << QStringList{"save", "Store/Work", "--to", "/nonexistent/quillmere"}
-            << "the folder /nonexistent/quillmere does not exist";
+            << "The file folder /nonexistent/quillmere cannot take the attachments: it does not "
+               "exist. Nothing was changed.";
         QTest::newRow("log cannot be written")
             << QStringList{"save", "Store/Work", "--to", "<saved>", "--log", "/nonexistent/l.txt"}
             << "the log file /nonexistent/l.txt cannot be written";
@@ -308,15 +311,72 @@ private slots:
         QVERIFY(Run({"list", "Store/Work"}).out.contains("2026-03-03\t5000\tReport\ta.pdf"));
     }
 
+    // The holder has a cache folder of its own, as cron or another user
+    // would: the lock is on the folder itself. The refused run leaves no
+    // empty log either.
     void aFolderHeldByAnotherRunIsRefused() {
+        QTemporaryDir otherCache;
+        qputenv("XDG_CACHE_HOME", otherCache.path().toUtf8());
         const auto space = OpenNamespace(StoreOptions{{Store()}});
         FolderLock held(*ResolveFolderPath(*space, "Store/Work"), "Store/Work");
         QVERIFY(held.TryLock());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
         const auto before = Snapshot(m_mail->root());
-        const Outcome outcome = Run({"delete", "Store/Work"});
+        const QString log = m_saved->path() + "/saves.txt";
+        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path(), "--log", log});
         QCOMPARE(outcome.exitStatus, 2);
-        QCOMPARE(outcome.err, "quillmere delete: " + FolderBusyText("Store/Work") + "\n");
+        QCOMPARE(outcome.err, "quillmere save: " + FolderBusyText("Store/Work") + "\n");
         QCOMPARE(Snapshot(m_mail->root()), before);
+        QVERIFY(SavedFiles().isEmpty());
+    }
+
+    // What the window refuses before its question, the command refuses
+    // before it saves a file.
+    void aMailFolderThatCannotBeChangedIsRefusedFirst() {
+        QTemporaryDir elsewhere(QStringLiteral("/dev/shm/quillmere-XXXXXX"));
+        QVERIFY(elsewhere.isValid());
+        const QString tmp = Store() + "/.Work/tmp";
+        QVERIFY(QDir(tmp).removeRecursively());
+        QVERIFY(QFile::link(elsewhere.path(), tmp));
+        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path()});
+        QCOMPARE(outcome.exitStatus, 2);
+        QVERIFY2(outcome.err.contains("its tmp/ is on another file system"),
+                 qPrintable(outcome.err));
+        QVERIFY(SavedFiles().isEmpty());
+        QCOMPARE(Run({"list", "Store/Work"}).out.size(), 3);
+    }
+
+    // Each stop signal ends the run after the message under work: every
+    // message is there once, with or without its attachment.
+    void aStopSignalEndsTheRunAfterTheMessageUnderWork_data() {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGINT") << SIGINT;
+        QTest::newRow("SIGTERM") << SIGTERM;
+        QTest::newRow("SIGHUP, a closed terminal") << SIGHUP;
+    }
+
+    void aStopSignalEndsTheRunAfterTheMessageUnderWork() {
+        QFETCH(int, signal);
+        for (int i = 0; i < 1000; ++i)
+            m_mail->addMessage("Store/.Work",
+                               MessageText(QString("Many %1").arg(i), "x", {{"m.bin", binary}}));
+        QProcess process;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_CACHE_HOME", m_cache.path());
+        process.setProcessEnvironment(environment);
+        process.start(QUILLMERE_PROGRAM,
+                      {"save", "Store/Work", "--to", m_saved->path(), "--maildir", Store()});
+        QVERIFY(process.waitForStarted());
+        QDeadlineTimer started(20000);
+        while (SavedFiles().size() < 2 && !started.hasExpired() &&
+               process.state() == QProcess::Running)
+            QThread::msleep(1);
+        ::kill(static_cast<pid_t>(process.processId()), signal);
+        QVERIFY(process.waitForFinished(60000));
+        QCOMPARE(process.exitCode(), 1);
+        QVERIFY2(process.readAllStandardError().contains("stopped when asked"),
+                 "the run was not stopped");
+        QCOMPARE(QDir(Store() + "/.Work/cur").entryList(QDir::Files).size(), 1003);
     }
 
     void anImapAccountWithoutPasswordCommandNeedsATerminal() {

@@ -92,7 +92,7 @@ int ConsoleRun::Finish() {
                   .arg(m_options.folderPath)
                   .arg(m_counts.checked)
                   .arg(m_counts.found)
-                  .arg(m_counts.processed));
+                  .arg(m_counts.changed));
     if (ProcessingMode() == 1)
         PrintLine(QStringLiteral("%1 attachments saved (%2), %3 removed from their messages (%4)")
                       .arg(m_saved)

@@ -19,8 +19,14 @@ public:
     // written, so that a window stays painted through a big attachment.
     // Once the file is written, Size costs nothing more. From a message
     // bound to a batch (ItemCollection's OpenBatch), the file gets its name
-    // only when the batch stores the message.
-    virtual void SaveAsFile(const QString& path, const std::function<void()>& progress = {}) = 0;
+    // only when the batch stores the message. landed is called once the
+    // file has its name, always before the message's change is stored, and
+    // maybe in the batch's own thread.
+    virtual void SaveAsFile(const QString& path, const std::function<void()>& progress = {},
+                            std::function<void()> landed = {}) = 0;
+    // Whether the file at path holds exactly what SaveAsFile writes: a copy
+    // that an earlier run saved.
+    virtual bool IsSavedAs(const QString& path) const = 0;
     // Removes the attachment from its message: the message's count falls by
     // one and later attachments move down one place.
     virtual void Delete() = 0;

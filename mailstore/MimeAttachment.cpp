@@ -102,7 +102,8 @@ qint64 MimeAttachment::Size() const {
     return *m_size;
 }
 
-void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>& progress) {
+void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>& progress,
+                                std::function<void()> landed) {
     StagedFile file(path, [&](const ByteSink& sink) {
         return WriteContent([&](const char* data, size_t length) {
             if (!sink(data, length))
@@ -113,7 +114,20 @@ void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>
         });
     });
     m_size = file.Size();
+    file.SetLanded(std::move(landed));
     m_message->Saved(std::move(file));
+}
+
+bool MimeAttachment::IsSavedAs(const QString& path) const {
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() != Size())
+        return false;
+    const bool same = WriteContent([&file](const char* data, size_t length) {
+        const QByteArray saved = file.read(static_cast<qint64>(length));
+        return saved.size() == static_cast<qsizetype>(length) &&
+               std::memcmp(saved.constData(), data, length) == 0;
+    });
+    return same && file.atEnd();
 }
 
 void MimeAttachment::Delete() {

@@ -19,7 +19,9 @@ public:
 
     QString FileName() const override { return m_fileName; }
     qint64 Size() const override;
-    void SaveAsFile(const QString& path, const std::function<void()>& progress = {}) override;
+    void SaveAsFile(const QString& path, const std::function<void()>& progress = {},
+                    std::function<void()> landed = {}) override;
+    bool IsSavedAs(const QString& path) const override;
     void Delete() override;
 
 private:

@@ -388,6 +388,9 @@ void MimeMessage::Saved(StagedFile file) {
         m_staged.push_back(std::move(file));
         return;
     }
+    // The files on disk stay the first ones saved, so that whoever stores
+    // the message can tell which of them landed by their number alone.
+    LandStaged();
     LandNow(file);
 }
 
@@ -400,6 +403,7 @@ void MimeMessage::LandStaged() {
 // does once per folder before the message changes.
 void MimeMessage::LandNow(StagedFile& file) {
     file.Land();
+    ++m_landed;
     const QString folder = QFileInfo(file.Path()).absolutePath();
     if (!m_savedInto.contains(folder))
         m_savedInto << folder;

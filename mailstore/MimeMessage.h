@@ -87,6 +87,9 @@ public:
     // up to as many as can stay open at once.
     void StageSaves() { m_stagesSaves = true; }
     std::vector<StagedFile> TakeStaged() { return std::exchange(m_staged, {}); }
+    // How many files saved from the message are on disk under their names:
+    // the first ones saved, before those that still wait.
+    qsizetype FilesLanded() const { return m_landed; }
     // Lands the staged files that no one took, as Saved would have at once.
     void LandStaged();
     // The file was renamed; its contents are still read through the same
@@ -140,4 +143,5 @@ private:
     QStringList m_savedInto;
     bool m_stagesSaves = false;
     std::vector<StagedFile> m_staged;
+    qsizetype m_landed = 0;
 };

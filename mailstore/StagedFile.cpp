@@ -81,7 +81,8 @@ StagedFile::StagedFile(const QString& path, const std::function<bool(const ByteS
 
 StagedFile::StagedFile(StagedFile&& other) noexcept
     : m_path(std::move(other.m_path)), m_fd(std::exchange(other.m_fd, -1)),
-      m_hiddenPath(std::move(other.m_hiddenPath)), m_size(other.m_size) {}
+      m_hiddenPath(std::move(other.m_hiddenPath)), m_size(other.m_size),
+      m_landed(std::move(other.m_landed)) {}
 
 StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
     if (this != &other) {
@@ -90,6 +91,7 @@ StagedFile& StagedFile::operator=(StagedFile&& other) noexcept {
         m_fd = std::exchange(other.m_fd, -1);
         m_hiddenPath = std::move(other.m_hiddenPath);
         m_size = other.m_size;
+        m_landed = std::move(other.m_landed);
     }
     return *this;
 }
@@ -111,6 +113,8 @@ void StagedFile::Land() {
     Close();
     if (error != 0)
         Fail(error == EEXIST ? CannotCreate : NotComplete, m_path, error);
+    if (m_landed)
+        m_landed();
 }
 
 void StagedFile::Close() {

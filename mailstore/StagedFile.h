@@ -28,6 +28,8 @@ public:
     // file. The name is on disk once its folder is synced, which the caller
     // does once for all the files it lands there. Throws MailStoreError.
     void Land();
+    // Called by Land once the file has its name, in the thread that lands it.
+    void SetLanded(std::function<void()> landed) { m_landed = std::move(landed); }
 
 private:
     void Close();
@@ -38,4 +40,5 @@ private:
     // name it has meanwhile.
     QString m_hiddenPath;
     qint64 m_size = 0;
+    std::function<void()> m_landed;
 };

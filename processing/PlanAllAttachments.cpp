@@ -1,6 +1,7 @@
 #include "PlanAllAttachments.h"
 
 #include "DateRange.h"
+#include "SaveTarget.h"
 #include "SavedFilePath.h"
 #include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
@@ -26,16 +27,15 @@ bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, RunCount
         return false;
     }
     const int count = item.AttachmentCount();
-    const PathTaken taken = [&planned](const QString& path) {
-        return planned.contains(path) || PathExists(path);
-    };
+    const PathTaken waiting = [&planned](const QString& path) { return planned.contains(path); };
     for (int number = 1; number <= count; ++number) {
         const auto attachment = item.AttachmentAt(number);
         PlannedStep planStep{index, subject, attachment->FileName(), attachment->Size(), {}, {}};
         if (window.ProcessingMode() == 1) {
             planStep.savedPath =
-                UnusedSavedFilePath(window.SaveFolderText(), window.FolderToManageText(), subject,
-                                    planStep.fileName, taken, &copies);
+                ChooseSaveTarget(window.SaveFolderText(), window.FolderToManageText(), subject,
+                                 *attachment, waiting, &copies)
+                    .path;
             planned.insert(planStep.savedPath);
         }
         step(planStep);
@@ -62,8 +62,10 @@ RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailF
             const auto item = items->Item(index);
             if (PlanMessage(window, *item, index, counts, planned, copies, step))
                 ++counts.processed;
-        } catch (const MailStoreError&) {
-            // The run would count a message it cannot read as checked and leave it.
+        } catch (const MailStoreError& error) {
+            // The run would count a message it cannot read as checked, leave
+            // it and tell it.
+            step(PlannedStep{index, {}, {}, 0, {}, error.description()});
         }
         ++counts.checked;
     }

@@ -4,6 +4,7 @@
 #include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
+#include "SaveTarget.h"
 #include "SavedFilePath.h"
 #include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
@@ -14,15 +15,12 @@
 
 namespace {
 
-// A file written for an attachment: told to the window and the log only once
-// the store has it on disk under its name.
+// A file saved for an attachment: told to the window once the store has it
+// on disk under its name. Its log record is written when it is saved, before
+// the message changes, so that no file that stays saved lacks one.
 struct SavedFile {
     QString path;
     qint64 size = 0;
-    QString fileName;
-    QString folderText;
-    // Empty when saves are not logged.
-    QString logFile;
 };
 
 // What a message handed to the store waits to tell. The removals stay in
@@ -30,7 +28,10 @@ struct SavedFile {
 // soon as the run is cancelled or stopped, so a run costs the folder's bytes,
 // not parts × bytes.
 struct Handed {
+    // Written now, in the order they were saved; on disk as the store says.
     QList<SavedFile> saved;
+    // Saved by an earlier run, found as they stand.
+    QList<SavedFile> savedBefore;
     int removed = 0;
     qint64 removedBytes = 0;
     // Whether the message counts as processed once it is stored.
@@ -44,6 +45,7 @@ struct Run {
     RunCounts counts;
     SaveFailures failures;
     CopyNumbers copies;
+    LoggedRecords logged;
     // Names of files that the store has not landed yet: taken all the same.
     QSet<QString> namesWaiting;
 };
@@ -55,8 +57,8 @@ enum class MessageEnd { Done, StopRun };
 // attachments, whatever the store does.
 MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
     BatchRunWindow& window = run.window;
-    const PathTaken taken = [&run](const QString& path) {
-        return run.namesWaiting.contains(path) || PathExists(path);
+    const PathTaken waiting = [&run](const QString& path) {
+        return run.namesWaiting.contains(path);
     };
     const int rounds = item.AttachmentCount();
     int kept = 0;
@@ -69,21 +71,36 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
 
         if (window.ProcessingMode() == 1) {
             const QString folderText = window.SaveFolderText();
-            const QString path = UnusedSavedFilePath(folderText, window.FolderToManageText(),
-                                                     item.Subject(), fileName, taken, &run.copies);
-            try {
-                attachment->SaveAsFile(path, [&window] { window.Repaint(); });
-            } catch (const MailStoreError& error) {
-                run.failures.Add(error.description());
-                ++kept;
-                continue;
-            }
-            run.namesWaiting.insert(path);
+            const SaveTarget target =
+                ChooseSaveTarget(folderText, window.FolderToManageText(), item.Subject(),
+                                 *attachment, waiting, &run.copies);
             // The window keeps the log file among its settings: read only
             // when a record is to be written.
             const bool logSaves = window.LogSavesTicked();
             const QString logFile = logSaves ? window.LogFile() : QString();
-            handed.saved.append({path, attachment->Size(), fileName, folderText, logFile});
+            if (!target.savedBefore) {
+                // The record is written once the file has its name and
+                // before the message changes: no file that stays saved,
+                // whenever the run is killed, lacks one.
+                std::function<void()> log;
+                if (!logFile.isEmpty())
+                    log = [logFile, fileName, folderText] {
+                        AppendLogRecord(logFile, fileName, folderText);
+                    };
+                try {
+                    attachment->SaveAsFile(
+                        target.path, [&window] { window.Repaint(); }, std::move(log));
+                } catch (const MailStoreError& error) {
+                    run.failures.Add(error.description());
+                    ++kept;
+                    continue;
+                }
+            } else if (!logFile.isEmpty()) {
+                run.logged.AppendOnce(logFile, fileName, folderText);
+            }
+            run.namesWaiting.insert(target.path);
+            (target.savedBefore ? handed.savedBefore : handed.saved)
+                .append({target.path, attachment->Size()});
             if (!LogFileChosen(window, logSaves, logFile))
                 return MessageEnd::StopRun;
         }
@@ -109,21 +126,23 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
 void Tell(Run& run, const Handed& handed, const StoreOutcome& outcome) {
     const qsizetype landed = std::min(outcome.filesLanded, handed.saved.size());
     for (qsizetype i = 0; i < handed.saved.size(); ++i) {
-        const SavedFile& file = handed.saved[i];
+        run.namesWaiting.remove(handed.saved[i].path);
+        if (i < landed)
+            run.window.AttachmentSaved(handed.saved[i].path, handed.saved[i].size);
+    }
+    for (const SavedFile& file : handed.savedBefore) {
         run.namesWaiting.remove(file.path);
-        if (i >= landed)
-            continue;
         run.window.AttachmentSaved(file.path, file.size);
-        if (!file.logFile.isEmpty())
-            AppendLogRecord(file.logFile, file.fileName, file.folderText);
     }
     if (outcome.error) {
         // The message on disk is unchanged: its attachments are still there.
         run.failures.AddStoreError(*outcome.error);
         return;
     }
-    if (handed.removed > 0)
+    if (handed.removed > 0) {
+        ++run.counts.changed;
         run.window.AttachmentsRemoved(handed.removed, handed.removedBytes);
+    }
     if (handed.counts)
         ++run.counts.processed;
 }
@@ -148,7 +167,7 @@ MessageEnd HandleMessage(Run& run, ItemCollection& items, int index) {
     // A message whose attachments all stayed counts too, unless the run
     // stopped in it.
     handed.counts = end == MessageEnd::Done;
-    if (handed.removed == 0 && handed.saved.isEmpty()) {
+    if (handed.removed == 0 && handed.saved.isEmpty() && handed.savedBefore.isEmpty()) {
         if (handed.counts)
             ++run.counts.processed;
     } else {
@@ -171,7 +190,7 @@ void FinishBatch(Run& run) {
 } // namespace
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    Run run{window, nullptr, {}, {}, {}, {}};
+    Run run{window, nullptr, {}, {}, {}, {}, {}};
     const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, run.counts);
     if (!items)
         return;
@@ -183,11 +202,9 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
         try {
             end = HandleMessage(run, *items, index);
         } catch (const MailStoreError& error) {
-            // A message that cannot be read is counted as checked and left
-            // alone; one whose server went away is told at the end, as the
-            // folder is not done.
-            if (error.kind() == MailStoreError::Kind::Unreachable)
-                run.failures.AddStoreError(error);
+            // A message that cannot be read is counted as checked, left
+            // alone and told at the end.
+            run.failures.AddUnreadable(error);
         }
         if (end == MessageEnd::StopRun) {
             FinishBatch(run);

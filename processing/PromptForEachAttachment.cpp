@@ -6,6 +6,7 @@
 #include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
+#include "SaveTarget.h"
 #include "SavedFilePath.h"
 #include "StoreChange.h"
 #include "TakesMessage.h"
@@ -52,8 +53,14 @@ bool Remove(SafeMailItem& item, Attachment& attachment, SaveFailures& failures) 
 
 enum class SaveEnd { Removed, Kept, StopRun };
 
+// What the run keeps from message to message about what it told.
+struct Tally {
+    SaveFailures failures;
+    LoggedRecords logged;
+};
+
 SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment& attachment,
-                       qint16 action, SaveFailures& failures) {
+                       qint16 action, Tally& tally) {
     const QString fileName = attachment.FileName();
     QString folder = action == 0 ? window.SaveFolderText() : window.RandomFileFolderText();
     const QString pathFolder = WithClosingSeparator(folder);
@@ -63,16 +70,25 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
         window.SetRandomFileFolderText(pathFolder);
         folder = pathFolder;
     }
-    try {
-        attachment.SaveAsFile(
-            UnusedSavedFilePath(pathFolder, window.FolderToManageText(), item.Subject(), fileName));
-    } catch (const MailStoreError& error) {
-        failures.Add(error.description());
-        return SaveEnd::Kept;
+    const SaveTarget target =
+        ChooseSaveTarget(pathFolder, window.FolderToManageText(), item.Subject(), attachment,
+                         [](const QString&) { return false; });
+    if (target.savedBefore) {
+        if (!LogFileChosen(window, window.LogSavesTicked(), window.LogFile()))
+            return SaveEnd::StopRun;
+        if (window.LogSavesTicked())
+            tally.logged.AppendOnce(window.LogFile(), fileName, folder);
+    } else {
+        try {
+            attachment.SaveAsFile(target.path);
+        } catch (const MailStoreError& error) {
+            tally.failures.Add(error.description());
+            return SaveEnd::Kept;
+        }
+        if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName, folder))
+            return SaveEnd::StopRun;
     }
-    if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName, folder))
-        return SaveEnd::StopRun;
-    return Remove(item, attachment, failures) ? SaveEnd::Removed : SaveEnd::Kept;
+    return Remove(item, attachment, tally.failures) ? SaveEnd::Removed : SaveEnd::Kept;
 }
 
 enum class StageEnd { Normal, Early, Cancelled, StopRun };
@@ -82,7 +98,7 @@ enum class StageEnd { Normal, Early, Cancelled, StopRun };
 // is then offered again. One that could not be removed is passed over like a
 // skipped one, so the scan never offers it twice in a row.
 StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
-                         const AttachmentOffer& message, SaveFailures& failures) {
+                         const AttachmentOffer& message, Tally& tally) {
     for (;;) {
         int count = 0;
         try {
@@ -109,7 +125,7 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
             Attachment& attachment = *offer.attachment;
             if (choice.ChosenAction == 0 || choice.ChosenAction == 1) {
                 const SaveEnd saved =
-                    SaveAttachment(window, item, attachment, choice.ChosenAction, failures);
+                    SaveAttachment(window, item, attachment, choice.ChosenAction, tally);
                 if (saved == SaveEnd::StopRun)
                     return StageEnd::StopRun;
                 if (saved == SaveEnd::Removed) {
@@ -117,7 +133,7 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
                     scanAgain = true;
                     continue;
                 }
-            } else if (choice.ChosenAction == 2 && Remove(item, attachment, failures)) {
+            } else if (choice.ChosenAction == 2 && Remove(item, attachment, tally.failures)) {
                 window.Repaint();
                 window.LetEventsRun();
                 scanAgain = true;
@@ -134,7 +150,7 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
 enum class MessageEnd { LeftAlone, Processed, Cancelled, StopRun };
 
 MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int index,
-                         RunCounts& counts, SaveFailures& failures) {
+                         RunCounts& counts, Tally& tally) {
     const auto item = items.Item(index);
     const QString subject = item->Subject();
     window.ShowStatus(QStringLiteral("Processing ... ") + subject.left(40));
@@ -146,7 +162,7 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
         if (!TakesMessage(*item, counts))
             return MessageEnd::LeftAlone;
     } catch (const MailStoreError& error) {
-        failures.AddStoreError(error);
+        tally.failures.AddStoreError(error);
         return MessageEnd::LeftAlone;
     }
 
@@ -157,7 +173,7 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
     }
     const QString body = item->Body();
     const AttachmentOffer message{subject, SenderLine(sender, received), body, {}, {}, {}};
-    switch (AttachmentStage(window, *item, message, failures)) {
+    switch (AttachmentStage(window, *item, message, tally)) {
     case StageEnd::Normal:
         window.LetEventsRun();
         return MessageEnd::Processed;
@@ -182,17 +198,16 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
     window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));
     window.LetEventsRun();
     window.ShowCount(counts.FoundText());
-    SaveFailures failures;
+    Tally tally;
+    SaveFailures& failures = tally.failures;
     for (int index = 1; index <= counts.found; ++index) {
         MessageEnd end = MessageEnd::LeftAlone;
         try {
-            end = HandleMessage(window, *items, index, counts, failures);
+            end = HandleMessage(window, *items, index, counts, tally);
         } catch (const MailStoreError& error) {
-            // A message that cannot be read is counted as checked and left
-            // alone; one whose server went away is told at the end, as the
-            // folder is not done.
-            if (error.kind() == MailStoreError::Kind::Unreachable)
-                failures.AddStoreError(error);
+            // A message that cannot be read is counted as checked, left
+            // alone and told at the end.
+            failures.AddUnreadable(error);
         }
         if (end == MessageEnd::StopRun) {
             failures.Report(window);

@@ -13,6 +13,8 @@ struct RunCounts {
     int found = 0;
     int checked = 0;
     int processed = 0;
+    // Messages whose change is on disk: what a summary calls changed.
+    int changed = 0;
     // Messages left alone on purpose, whatever the run was asked.
     int markedDeleted = 0;
     int sealed = 0;

@@ -44,6 +44,10 @@ QString Summary(SaveFailures::Kind kind, int count) {
         return (one ? QStringLiteral("1 message was") : number + QStringLiteral(" messages were")) +
                QStringLiteral(" left as they were: the mail server could not be reached. Run "
                               "again to finish the folder.");
+    case SaveFailures::Kind::Unreadable:
+        return one ? QStringLiteral("1 message could not be read; it was left as it stands.")
+                   : number + QStringLiteral(" messages could not be read; they were left as "
+                                             "they stand.");
     case SaveFailures::Kind::Count:
         break;
     }
@@ -74,6 +78,13 @@ void SaveFailures::AddStoreError(const MailStoreError& error) {
         Add(Kind::NotChangedSafely, error.description());
         break;
     }
+}
+
+void SaveFailures::AddUnreadable(const MailStoreError& error) {
+    if (error.kind() == MailStoreError::Kind::Unreachable)
+        AddStoreError(error);
+    else
+        Add(Kind::Unreadable, error.description());
 }
 
 bool SaveFailures::IsEmpty() const {

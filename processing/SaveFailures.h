@@ -18,6 +18,7 @@ public:
         NotChangedSafely,
         ChangedMeanwhile,
         Unreachable,
+        Unreadable,
         Count
     };
 
@@ -25,6 +26,9 @@ public:
     void Add(Kind kind, const QString& reason);
     // A message the store refused to change, by the kind of refusal.
     void AddStoreError(const MailStoreError& error);
+    // A message that could not be read at all: a server gone away is told
+    // as such, anything else as unreadable.
+    void AddUnreadable(const MailStoreError& error);
     bool IsEmpty() const;
     // The end-of-run report; empty when nothing failed.
     QString Text() const;

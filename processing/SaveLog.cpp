@@ -34,6 +34,24 @@ void AppendLogRecord(const QString& logFile, const QString& fileName, const QStr
         file.write(LogRecord(fileName, folder));
 }
 
+void LoggedRecords::AppendOnce(const QString& logFile, const QString& fileName,
+                               const QString& folder) {
+    auto records = m_records.find(logFile);
+    if (records == m_records.end()) {
+        records = m_records.insert(logFile, {});
+        QFile file(logFile);
+        if (file.open(QIODevice::ReadOnly)) {
+            while (!file.atEnd())
+                records->insert(file.readLine());
+        }
+    }
+    const QByteArray record = LogRecord(fileName, folder);
+    if (records->contains(record))
+        return;
+    AppendLogRecord(logFile, fileName, folder);
+    records->insert(record);
+}
+
 bool LogAttachmentSave(UserNotice& notice, bool logSavesTicked, const QString& logFile,
                        const QString& fileName, const QString& folder) {
     if (!LogFileChosen(notice, logSavesTicked, logFile))

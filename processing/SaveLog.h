@@ -1,5 +1,8 @@
 #pragma once
 
+#include <QByteArray>
+#include <QHash>
+#include <QSet>
 #include <QString>
 
 class UserNotice;
@@ -16,6 +19,18 @@ bool LogAttachmentSave(UserNotice& notice, bool logSavesTicked, const QString& l
 bool LogFileChosen(UserNotice& notice, bool logSavesTicked, const QString& logFile);
 // Appends one record to logFile.
 void AppendLogRecord(const QString& logFile, const QString& fileName, const QString& folder);
+
+// The records of the log files a run writes to, read at the first look, so
+// that a file an earlier run saved and logged is not logged again when a
+// later run finds it.
+class LoggedRecords {
+public:
+    // Appends the record of a file saved before unless the log holds it.
+    void AppendOnce(const QString& logFile, const QString& fileName, const QString& folder);
+
+private:
+    QHash<QString, QSet<QByteArray>> m_records;
+};
 
 // One record as it stands in the file; a quote inside a field is doubled, as
 // CSV does, so that every record reads back.

@@ -13,6 +13,8 @@ public:
     qint16 mode = 1;
     QString saveFolder;
     QString folderToManage = QStringLiteral("Store/Work");
+    // Saves are logged when a log file is given.
+    QString logFile;
     QStringList told;
     RunCounts counts;
     std::function<void(int)> onEvents;
@@ -33,8 +35,8 @@ public:
     QDate ThruDate() const override { return {}; }
     QString SaveFolderText() const override { return saveFolder; }
     QString FolderToManageText() const override { return folderToManage; }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return {}; }
+    bool LogSavesTicked() const override { return !logFile.isEmpty(); }
+    QString LogFile() const override { return logFile; }
     void Tell(const QString& text) override { told << text; }
     void MessageDone(const RunCounts& done) override { counts = done; }
 };

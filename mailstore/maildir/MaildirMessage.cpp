@@ -101,6 +101,7 @@ void MaildirMessage::SaveWith(StoreBatch& batch, const StoreBatch::Done& done) {
     change.items = m_items;
     change.index = m_index;
     change.files = m_message->TakeStaged();
+    change.filesLanded = m_message->FilesLanded();
     change.done = done;
     try {
         std::shared_ptr<MimeMessage> readBack;

@@ -302,11 +302,48 @@ private slots:
         QCOMPARE(SavedFiles().size(), 3);
     }
 
+    // More files than a message stages at once: every one is counted and
+    // logged.
+    void aMessageOfManyAttachmentsCountsAndLogsEveryFile() {
+        QList<QPair<QString, QByteArray>> many;
+        for (int i = 0; i < 140; ++i)
+            many.append({QString("part%1.txt").arg(i), QByteArray::number(i)});
+        m_mail->addMessage("Store/.Work", MessageText("Many", "parts", many));
+        const QString log = m_saved->path() + "/saves.txt";
+        const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path(), "--log", log});
+        QCOMPARE(outcome.exitStatus, 0);
+        QVERIFY2(outcome.out.value(1).startsWith("143 attachments saved"),
+                 qPrintable(outcome.out.value(1)));
+        QFile records(log);
+        QVERIFY(records.open(QIODevice::ReadOnly));
+        QCOMPARE(records.readAll().count("\r\n"), 143);
+        QCOMPARE(SavedFiles().size(), 144);
+    }
+
+    // A file in the folder that is no message is told by every command.
+    void aMessageThatCannotBeReadIsToldByEveryCommand() {
+        m_mail->addMessage("Store/.Work", "no header at all, only text\n");
+        const QStringList save{"save", "Store/Work", "--to", m_saved->path()};
+        for (const QStringList& arguments :
+             {QStringList{"list", "Store/Work"}, save, QStringList{"delete", "Store/Work"}}) {
+            const Outcome outcome = Run(arguments);
+            QCOMPARE(outcome.exitStatus, 1);
+            QVERIFY2(outcome.err.contains("is not a mail message"), qPrintable(outcome.err));
+        }
+        const Outcome dry = Run(save + QStringList{"--dry-run"});
+        QVERIFY2(dry.out.join('\n').contains("is not a mail message"),
+                 qPrintable(dry.out.join('\n')));
+    }
+
     void anAttachmentThatCannotBeSavedStaysAndTheRunEndsWithOne() {
-        // The 5,000-byte attachment cannot be written whole; the small ones can.
+        m_mail->addMessage("Store/.Work", MessageText("Big", "only", {{"big.bin", binary}}));
+        // The 5,000-byte attachments cannot be written whole, nor a message
+        // that keeps one; the small ones can. Only a message whose change is
+        // on disk is counted as changed.
         const Outcome outcome = Run({"save", "Store/Work", "--to", m_saved->path()}, 2000);
         QCOMPARE(outcome.exitStatus, 1);
-        QVERIFY2(outcome.err.startsWith("quillmere save: 1 attachment could not be saved"),
+        QCOMPARE(outcome.out.value(0), QString("Store/Work: 4 of 4 messages checked, 1 changed"));
+        QVERIFY2(outcome.err.startsWith("quillmere save: 2 attachments could not be saved"),
                  qPrintable(outcome.err));
         QVERIFY(Run({"list", "Store/Work"}).out.contains("2026-03-03\t5000\tReport\ta.pdf"));
     }

@@ -46,9 +46,18 @@ QList<Delivered> MessagesFor(int count) {
     return messages;
 }
 
-// Runs save-all in a child process that dies like kill -9 at the stop-th
-// durable step; true when the run reached its end first.
-bool RunUntilStep(const QString& root, const QString& saveFolder, int stop) {
+QuietRunWindow SaveAllWindow(const QString& saveFolder, const QString& logFile) {
+    QuietRunWindow window;
+    window.saveFolder = saveFolder;
+    window.logFile = logFile;
+    window.folderToManage = QStringLiteral("M/Inbox");
+    return window;
+}
+
+// Runs save-all, logged, in a child process that dies like kill -9 at the
+// stop-th durable step; true when the run reached its end first.
+bool RunUntilStep(const QString& root, const QString& saveFolder, const QString& logFile,
+                  int stop) {
     const pid_t child = ::fork();
     if (child == 0) {
         std::atomic<int> reached{0};
@@ -56,9 +65,7 @@ bool RunUntilStep(const QString& root, const QString& saveFolder, int stop) {
             if (step != CommitSteps::Step::BeforeReplace && ++reached == stop)
                 ::_exit(0);
         });
-        QuietRunWindow window;
-        window.saveFolder = saveFolder;
-        window.folderToManage = QStringLiteral("M/Inbox");
+        QuietRunWindow window = SaveAllWindow(saveFolder, logFile);
         ProcessAllAttachments(window, OpenMaildirTree(root)->Folders()->Item("Inbox"));
         ::_exit(1);
     }
@@ -71,7 +78,9 @@ bool RunUntilStep(const QString& root, const QString& saveFolder, int stop) {
 
 // A run stopped at every write step in turn, as a crash would stop it: after
 // the next listing the folder holds each message once with its body, every
-// attachment is in its message or saved whole, and tmp/ is empty.
+// attachment is in its message or saved whole, and tmp/ is empty. The run
+// after it saves what is left: every attachment is then saved exactly once,
+// and the log holds one record for each saved file.
 class tst_CrashSafety : public QObject {
     Q_OBJECT
 
@@ -101,7 +110,9 @@ void tst_CrashSafety::everyStepOfASaveAllRun() {
             fixture.addMessage(QString(), MessageText(message.subject, "Body of " + message.subject,
                                                       message.attachments));
         QTemporaryDir saved;
-        finished = RunUntilStep(fixture.root(), saved.path(), stop);
+        QTemporaryDir logFolder;
+        const QString log = logFolder.filePath("saves.txt");
+        finished = RunUntilStep(fixture.root(), saved.path(), log, stop);
         const QString at = QStringLiteral("stopped at step %1").arg(stop);
 
         const auto items = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
@@ -127,10 +138,27 @@ void tst_CrashSafety::everyStepOfASaveAllRun() {
         }
         // Nothing partial, nothing else.
         QVERIFY2(savedFiles.isEmpty(), qPrintable("a saved file is not whole, " + at));
-        if (finished) {
-            for (int i = 1; i <= items->Count(); ++i)
-                QCOMPARE(items->Item(i)->AttachmentCount(), 0);
+
+        QuietRunWindow rerun = SaveAllWindow(saved.path(), log);
+        ProcessAllAttachments(rerun, OpenMaildirTree(fixture.root())->Folders()->Item("Inbox"));
+        QCOMPARE(rerun.told, QStringList());
+        const auto after = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+        for (int i = 1; i <= after->Count(); ++i)
+            QCOMPARE(after->Item(i)->AttachmentCount(), 0);
+        QStringList files = QDir(saved.path()).entryList(QDir::Files);
+        QStringList records;
+        for (const QString& record :
+             QString::fromUtf8(ReadAll(log)).split("\r\n", Qt::SkipEmptyParts))
+            records << record.section('"', 1, 1);
+        QStringList attachments;
+        for (const Delivered& message : Messages) {
+            for (const auto& [name, content] : message.attachments)
+                attachments << name;
         }
+        attachments.sort();
+        records.sort();
+        QCOMPARE(files.size(), attachments.size());
+        QVERIFY2(records == attachments, qPrintable("the log is not one record a file, " + at));
     }
 }
 

@@ -182,9 +182,17 @@ QString MaildirReplacement::RemoveOld() {
         Reached(Step::Unlink, oldPath);
         if (::unlink(QFile::encodeName(oldPath).constData()) == 0)
             return m_newPath;
-        if (errno != ENOENT)
-            throw MailStoreError(QStringLiteral("The file %1 cannot be removed: %2")
-                                     .arg(oldPath, SystemError(errno)));
+        if (errno != ENOENT) {
+            const int error = errno;
+            // Left beside the old file, the new copy would hide it from every
+            // later listing for good: the message stays as it was instead.
+            DurableFile::Remove(m_newPath);
+            DurableFile::SyncDirectory(m_folder + QStringLiteral("/cur"));
+            throw MailStoreError(QStringLiteral("The message %1 stays as it was: it cannot be "
+                                                "removed to make way for its new copy: %2")
+                                     .arg(oldPath, SystemError(error)),
+                                 MailStoreError::Kind::NotChangedSafely);
+        }
         oldPath = CurrentOldFile();
         if (!oldPath.isEmpty())
             m_newPath = WithFlagsOf(m_folder, m_newPath, oldPath);

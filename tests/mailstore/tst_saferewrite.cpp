@@ -9,6 +9,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QtTest>
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 namespace {
 
@@ -40,6 +44,7 @@ private slots:
     void partsNestedPastTheLimitAreReported();
     void aMailClientActsBeforeTheCommit_data();
     void aMailClientActsBeforeTheCommit();
+    void anOldFileThatCannotBeRemovedStaysAlone();
     void namesAreNeverReplaced();
     void aReplacementCutShortIsFinished_data();
     void aReplacementCutShortIsFinished();
@@ -253,6 +258,51 @@ void tst_SafeRewrite::aMailClientActsBeforeTheCommit() {
     const auto reread = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
     QCOMPARE(reread->AttachmentCount(), 1);
     QCOMPARE(reread->AttachmentAt(1)->FileName(), QStringLiteral("k.txt"));
+}
+
+// Made immutable (which stops root too), so that unlinking it fails.
+bool SetImmutable(const QString& path, bool immutable) {
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC);
+    int flags = 0;
+    bool done = fd >= 0 && ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? flags | FS_IMMUTABLE_FL : flags & ~FS_IMMUTABLE_FL;
+    done = done && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    if (fd >= 0)
+        ::close(fd);
+    return done;
+}
+
+// The old file cannot be removed once its new copy is named: the new copy
+// goes again, or every later listing would hide the old one behind it.
+void tst_SafeRewrite::anOldFileThatCannotBeRemovedStaysAlone() {
+    MaildirFixture fixture;
+    const QByteArray original = MessageText("s", "body", {{"a.pdf", "%PDF"}});
+    const QString path = fixture.addMessage(QString(), original);
+    const auto item = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items()->Item(1);
+    item->AttachmentAt(1)->Delete();
+    bool immutable = false;
+    CommitSteps::SetHook([&](CommitSteps::Step step, const QString& at) {
+        if (step == CommitSteps::Step::Unlink && at == path)
+            immutable = SetImmutable(path, true);
+    });
+    std::optional<Kind> refusal;
+    try {
+        item->Save();
+    } catch (const MailStoreError& error) {
+        refusal = error.kind();
+    }
+    CommitSteps::SetHook({});
+    SetImmutable(path, false);
+    if (!immutable)
+        QSKIP("This file system cannot make a file immutable.");
+    QCOMPARE(refusal, std::optional(Kind::NotChangedSafely));
+
+    QCOMPARE(QDir(fixture.root() + "/cur").entryList(QDir::Files),
+             QStringList{QFileInfo(path).fileName()});
+    QCOMPARE(ReadFile(path), original);
+    const auto reread = OpenMaildirTree(fixture.root())->Folders()->Item("Inbox")->Items();
+    QCOMPARE(reread->Count(), 1);
+    QCOMPARE(reread->Item(1)->AttachmentCount(), 1);
 }
 
 // A name that another file took meanwhile is never written over: a saved

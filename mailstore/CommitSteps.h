@@ -10,7 +10,9 @@
 // program itself sets no hook.
 namespace CommitSteps {
 
-enum class Step { Create, Write, Sync, Link, Rename, Unlink, SyncDirectory, BeforeReplace };
+// Append: an IMAP server confirmed a changed message, whose old copy is still
+// there; the path is the mailbox.
+enum class Step { Create, Write, Sync, Link, Rename, Unlink, SyncDirectory, BeforeReplace, Append };
 
 using Hook = std::function<void(Step step, const QString& path)>;
 

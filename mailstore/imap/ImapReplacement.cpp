@@ -4,6 +4,7 @@
 #include "LibetpanRefs.h"
 #include "ListingFetch.h"
 #include "MessageFingerprint.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/MailStoreError.h"
 
 #include <algorithm>
@@ -18,13 +19,18 @@ uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, ui
     Select(mailbox, uidValidity);
     // The UIDNEXT of the SELECT may lag behind the server's by now, which
     // only widens the search after a lost answer.
+    MessageFingerprint fingerprint;
+    fingerprint.Add(QByteArrayView(content, size));
     m_pending = PendingReplacement{mailbox,
                                    uidValidity,
                                    oldUid,
                                    false,
                                    std::max<uint32_t>(m_imap->imap_selection_info->sel_uidnext, 1),
-                                   0,
-                                   {}};
+                                   fingerprint.Size(),
+                                   fingerprint.Digest()};
+    // On disk before the server has the message: a run killed before the
+    // old copy is gone leaves the next connection what it needs to finish.
+    KeepPending();
     FlagListRef flagList(NewFlagList(flags));
     mailimap_date_time* dateTime = mailimap_date_time_new(
         date.day, date.month, date.year, date.hour, date.minute, date.second, date.zone);
@@ -49,14 +55,9 @@ uint32_t ImapSession::Append(const QByteArray& mailbox, uint32_t uidValidity, ui
             ClosePending();
             throw;
         }
-        // Fingerprinted only now, while the bytes are still at hand: most
-        // APPENDs never need it.
-        MessageFingerprint fingerprint;
-        fingerprint.Add(QByteArrayView(content, size));
-        m_pending->size = fingerprint.Size();
-        m_pending->digest = fingerprint.Digest();
         return AfterLostAppend(error);
     }
+    CommitSteps::Reached(CommitSteps::Step::Append, QString::fromUtf8(mailbox));
     return newValidity == uidValidity ? uid : 0;
 }
 
@@ -148,7 +149,7 @@ void ImapSession::KeepPending() {
 
 void ImapSession::ClosePending() {
     if (m_pendingKept)
-        ForgetPendingReplacement(m_account);
+        ForgetPendingReplacement(m_account, m_pending->mailbox);
     m_pendingKept = false;
     m_pending.reset();
 }

@@ -109,14 +109,17 @@ void ImapSession::EnsureConnected() {
                                  .arg(m_account.Name()));
     if (!m_imap) {
         Connect();
-        // A replacement that a lost connection cut short, in this run or an
-        // earlier one, is finished before anything else.
-        if (!m_pending) {
-            m_pending = KeptPendingReplacement(m_account);
-            m_pendingKept = m_pending.has_value();
-        }
-        if (m_pending)
+        // A replacement that a lost connection or a killed run cut short, in
+        // this run or an earlier one, is finished before anything else.
+        if (m_pending) {
             SettlePendingReplacement();
+            return;
+        }
+        for (PendingReplacement& kept : KeptPendingReplacements(m_account)) {
+            m_pending = std::move(kept);
+            m_pendingKept = true;
+            SettlePendingReplacement();
+        }
     }
 }
 

@@ -10,37 +10,28 @@
 
 namespace {
 
-QString JournalPath(const ImapAccount& account) {
+QString Hash(const QByteArray& key) {
+    return QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+}
+
+QString JournalFolder() {
     const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
                            QStringLiteral("/quillmere/imap");
     QDir().mkpath(folder);
-    const QByteArray key = QStringLiteral("%1:%2").arg(account.Name()).arg(account.port).toUtf8();
-    return folder + QStringLiteral("/pending-") +
-           QString::fromLatin1(QCryptographicHash::hash(key, QCryptographicHash::Sha1).toHex());
+    return folder;
 }
 
-} // namespace
-
-void KeepPendingReplacement(const ImapAccount& account, const PendingReplacement& pending) {
-    const QJsonObject record{
-        {QStringLiteral("mailbox"), QString::fromLatin1(pending.mailbox.toBase64())},
-        {QStringLiteral("uidValidity"), static_cast<qint64>(pending.uidValidity)},
-        {QStringLiteral("oldUid"), static_cast<qint64>(pending.oldUid)},
-        {QStringLiteral("appended"), pending.appended},
-        {QStringLiteral("uidNext"), static_cast<qint64>(pending.uidNext)},
-        {QStringLiteral("size"), pending.size},
-        {QStringLiteral("digest"), QString::fromLatin1(pending.digest.toHex())},
-    };
-    // Written whole or not at all; a record that cannot be written leaves
-    // only the message the user was already told about.
-    QSaveFile file(JournalPath(account));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
-    file.commit();
+// Any address that reaches the account (another port, TLS or not) finds it.
+QString AccountPrefix(const ImapAccount& account) {
+    return QStringLiteral("pending-") + Hash(account.Name().toUtf8()) + QLatin1Char('-');
 }
 
-std::optional<PendingReplacement> KeptPendingReplacement(const ImapAccount& account) {
-    QFile file(JournalPath(account));
+QString JournalPath(const ImapAccount& account, const QByteArray& mailbox) {
+    return JournalFolder() + QLatin1Char('/') + AccountPrefix(account) + Hash(mailbox);
+}
+
+std::optional<PendingReplacement> ReadRecord(const QString& path) {
+    QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QJsonObject record = QJsonDocument::fromJson(file.readAll()).object();
@@ -62,6 +53,39 @@ std::optional<PendingReplacement> KeptPendingReplacement(const ImapAccount& acco
     return pending;
 }
 
-void ForgetPendingReplacement(const ImapAccount& account) {
-    QFile::remove(JournalPath(account));
+} // namespace
+
+void KeepPendingReplacement(const ImapAccount& account, const PendingReplacement& pending) {
+    const QJsonObject record{
+        {QStringLiteral("mailbox"), QString::fromLatin1(pending.mailbox.toBase64())},
+        {QStringLiteral("uidValidity"), static_cast<qint64>(pending.uidValidity)},
+        {QStringLiteral("oldUid"), static_cast<qint64>(pending.oldUid)},
+        {QStringLiteral("appended"), pending.appended},
+        {QStringLiteral("uidNext"), static_cast<qint64>(pending.uidNext)},
+        {QStringLiteral("size"), pending.size},
+        {QStringLiteral("digest"), QString::fromLatin1(pending.digest.toHex())},
+    };
+    // Written whole or not at all; a record that cannot be written leaves
+    // only the message the user was already told about.
+    QSaveFile file(JournalPath(account, pending.mailbox));
+    if (file.open(QIODevice::WriteOnly))
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
+    file.commit();
+}
+
+std::vector<PendingReplacement> KeptPendingReplacements(const ImapAccount& account) {
+    std::vector<PendingReplacement> kept;
+    const QDir folder(JournalFolder());
+    for (const QString& name :
+         folder.entryList({AccountPrefix(account) + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
+        if (std::optional<PendingReplacement> pending = ReadRecord(folder.filePath(name)))
+            kept.push_back(std::move(*pending));
+        else
+            QFile::remove(folder.filePath(name));
+    }
+    return kept;
+}
+
+void ForgetPendingReplacement(const ImapAccount& account, const QByteArray& mailbox) {
+    QFile::remove(JournalPath(account, mailbox));
 }

@@ -470,7 +470,7 @@ void tst_ImapStore::lostAppendNeverLeavesTwoCopies() {
     // Settled at once, the item is the message the server now holds.
     if (!awayUntilLater)
         QCOMPARE(items->Item(1)->AttachmentCount(), saved ? 0 : 1);
-    QVERIFY(!KeptPendingReplacement(account->session->Account()));
+    QVERIFY(KeptPendingReplacements(account->session->Account()).empty());
 }
 
 void tst_ImapStore::aStaleKeptReplacementIsToldAndRemovesNothing() {
@@ -490,7 +490,7 @@ void tst_ImapStore::aStaleKeptReplacementIsToldAndRemovesNothing() {
     QCOMPARE(notices.size(), 1);
     QVERIFY2(notices.first().contains("twice"), qPrintable(notices.first()));
     QCOMPARE(ServerOutline(server), QStringList{"one+"});
-    QVERIFY(!KeptPendingReplacement(account));
+    QVERIFY(KeptPendingReplacements(account).empty());
 }
 
 void tst_ImapStore::tlsCertificatesAreVerified_data() {

@@ -2,6 +2,7 @@
 #include "MaildirFixture.h"
 #include "ProtectedMail.h"
 #include "QuietRunWindow.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/FolderCollection.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/imap/ImapAccount.h"
@@ -19,6 +20,8 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -200,6 +203,7 @@ private slots:
     void askingOffersNothingOfMailNotChosen();
     void everyStoreSavesTheSameFiles();
     void killedServerLosesNothingAndARerunFinishes();
+    void aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext();
     void withoutUidplusTheRunSaysSoOnce();
 };
 
@@ -503,6 +507,44 @@ void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {
     for (const Kept& message : after)
         QVERIFY(!message.content.contains("Content-Disposition: attachment"));
     QCOMPARE(FilesIn(saved.path()).size(), 4);
+}
+
+// Killed with the changed message on the server and its old copy not yet
+// removed: the next run removes the old copy, and no message stays twice or
+// is changed twice.
+void tst_StoreContract::aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext() {
+    ImapStore store;
+    for (int i = 1; i <= 3; ++i)
+        store.Deliver(MessageText(QStringLiteral("M%1").arg(i), "body",
+                                  {{QStringLiteral("f%1.bin").arg(i), Binary}}),
+                      {"\\Seen"}, Received);
+    QTemporaryDir saved;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        int appended = 0;
+        CommitSteps::SetHook([&appended](CommitSteps::Step step, const QString&) {
+            if (step == CommitSteps::Step::Append && ++appended == 2)
+                ::_exit(0);
+        });
+        QuietRunWindow window;
+        window.saveFolder = saved.path();
+        ProcessAllAttachments(window, store.Folder());
+        ::_exit(1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    QVERIFY(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    QCOMPARE(store.Messages().size(), 4);
+
+    QuietRunWindow window;
+    window.saveFolder = saved.path();
+    ProcessAllAttachments(window, store.Folder());
+    QCOMPARE(window.told, QStringList());
+    const QList<Kept> after = store.Messages();
+    QCOMPARE(after.size(), 3);
+    for (const Kept& message : after)
+        QVERIFY(!message.content.contains("Content-Disposition: attachment"));
+    QCOMPARE(FilesIn(saved.path()).size(), 3);
 }
 
 void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {

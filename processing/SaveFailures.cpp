@@ -41,9 +41,10 @@ QString Summary(SaveFailures::Kind kind, int count) {
         return (one ? QStringLiteral("1 message was") : number + QStringLiteral(" messages were")) +
                QStringLiteral(" changed by another program meanwhile.");
     case SaveFailures::Kind::Unreachable:
-        return (one ? QStringLiteral("1 message was") : number + QStringLiteral(" messages were")) +
-               QStringLiteral(" left as they were: the mail server could not be reached. Run "
-                              "again to finish the folder.");
+        return (one ? QStringLiteral("1 message was left as it was")
+                    : number + QStringLiteral(" messages were left as they were")) +
+               QStringLiteral(": the mail server could not be reached. Run again to finish the "
+                              "folder.");
     case SaveFailures::Kind::Unreadable:
         return one ? QStringLiteral("1 message could not be read; it was left as it stands.")
                    : number + QStringLiteral(" messages could not be read; they were left as "

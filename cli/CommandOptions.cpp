@@ -130,6 +130,9 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         options.logFile = parser.value(QStringLiteral("log"));
     if (shape.takes & DryRun)
         options.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    error = StoreOptionsError(parser);
+    if (!error.isEmpty())
+        return std::nullopt;
     options.stores = StoreOptionsFromParser(parser);
     return options;
 }

@@ -18,6 +18,17 @@ namespace {
 const QString MaildirOption = QStringLiteral("maildir");
 const QString ImapOption = QStringLiteral("imap");
 const QString PasswordCommandOption = QStringLiteral("pass-cmd");
+const QString ImapTimeoutOption = QStringLiteral("imap-timeout");
+// An hour of silence is no server anyone waits for.
+constexpr int LongestImapTimeout = 3600;
+
+// The seconds of --imap-timeout; 0 when they are not a whole number from 1
+// to an hour.
+int ImapTimeoutSeconds(const QCommandLineParser& parser) {
+    bool number = false;
+    const int seconds = parser.value(ImapTimeoutOption).toInt(&number);
+    return number && seconds >= 1 && seconds <= LongestImapTimeout ? seconds : 0;
+}
 
 // The shell leaves "~" alone in "--maildir=~/Mail" and in quoted paths.
 QString WithHomeExpanded(const QString& path) {
@@ -80,6 +91,21 @@ void AddStoreOptions(QCommandLineParser& parser) {
             "desktop keyring (when remembered) gives it, else the window's dialog, or for a "
             "command a question on the terminal; under cron give --pass-cmd."),
         QStringLiteral("command")));
+    parser.addOption(QCommandLineOption(
+        ImapTimeoutOption,
+        QStringLiteral("An IMAP server that sends nothing for <seconds> while it owes an answer "
+                       "counts as gone: the step fails as if the connection had dropped, and "
+                       "the run says so at its end. Connecting and the server's greeting wait "
+                       "30 seconds at most, or <seconds> when shorter. Default 60."),
+        QStringLiteral("seconds"), QString::number(ImapSession::DefaultAnswerSeconds)));
+}
+
+QString StoreOptionsError(const QCommandLineParser& parser) {
+    if (ImapTimeoutSeconds(parser) == 0)
+        return QStringLiteral("--imap-timeout %1 is not a number of seconds from 1 to %2")
+            .arg(parser.value(ImapTimeoutOption))
+            .arg(LongestImapTimeout);
+    return {};
 }
 
 StoreOptions StoreOptionsFromParser(const QCommandLineParser& parser) {
@@ -89,6 +115,8 @@ StoreOptions StoreOptionsFromParser(const QCommandLineParser& parser) {
     options.imapUrls = parser.values(ImapOption);
     const QString passwordCommand = parser.value(PasswordCommandOption);
     options.imap = std::make_shared<ImapAccounts>();
+    if (const int seconds = ImapTimeoutSeconds(parser))
+        options.imap->SetAnswerSeconds(seconds);
     if (!passwordCommand.isEmpty())
         options.imap->SetPasswordSource(
             [passwordCommand](const ImapAccount&) { return RunPasswordCommand(passwordCommand); });

@@ -22,8 +22,12 @@ struct StoreOptions {
 };
 
 // Teaches the command line the store options: --maildir PATH and --imap URL,
-// both repeatable, and --pass-cmd COMMAND.
+// both repeatable, --pass-cmd COMMAND and --imap-timeout SECONDS.
 void AddStoreOptions(QCommandLineParser& parser);
+
+// What is wrong with the store options of a parsed command line, in a few
+// words for the user without a full stop; empty when nothing is.
+QString StoreOptionsError(const QCommandLineParser& parser);
 
 // The stores of a parsed command line, "~" expanded to the home folder; with
 // none given, $MAILDIR, else ~/Maildir. The IMAP accounts get their password

@@ -24,13 +24,16 @@ CommandLine::CommandLine()
 bool CommandLine::Parse(const QStringList& arguments) {
     if (!parser.parse(arguments))
         return false;
-    return parser.positionalArguments().isEmpty();
+    m_storeError = StoreOptionsError(parser);
+    return parser.positionalArguments().isEmpty() && m_storeError.isEmpty();
 }
 
 QString CommandLine::UsageError() const {
     const QStringList extra = parser.positionalArguments();
     if (parser.errorText().isEmpty() && !extra.isEmpty())
         return QStringLiteral("Unexpected argument '%1'.").arg(extra.constFirst());
+    if (parser.errorText().isEmpty() && !m_storeError.isEmpty())
+        return m_storeError + QLatin1Char('.');
     return parser.errorText();
 }
 

@@ -12,8 +12,8 @@ class CommandLine {
 public:
     CommandLine();
 
-    // False on a usage error: an unknown option, a missing value, an argument
-    // nobody takes. UsageError() then says which.
+    // False on a usage error: an unknown option, a missing or wrong value, an
+    // argument nobody takes. UsageError() then says which.
     bool Parse(const QStringList& arguments);
     QString UsageError() const;
 
@@ -30,4 +30,5 @@ public:
 private:
     QCommandLineOption m_help;
     QCommandLineOption m_version;
+    QString m_storeError;
 };

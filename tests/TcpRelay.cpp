@@ -13,6 +13,10 @@ namespace {
 
 constexpr qint64 LongestHoldMs = 30000;
 
+qint64 Now() {
+    return QDateTime::currentMSecsSinceEpoch();
+}
+
 bool WriteAll(int fd, const char* data, qsizetype size) {
     while (size > 0) {
         const ssize_t written = ::send(fd, data, static_cast<size_t>(size), MSG_NOSIGNAL);
@@ -22,6 +26,12 @@ bool WriteAll(int fd, const char* data, qsizetype size) {
         size -= written;
     }
     return true;
+}
+
+// Reads what is there and drops it; false once the other end closed.
+bool Swallow(int fd) {
+    char buffer[65536];
+    return ::recv(fd, buffer, sizeof buffer, 0) > 0;
 }
 
 sockaddr_in Loopback(quint16 port) {
@@ -55,6 +65,8 @@ struct TcpRelay::Pair {
     QByteArray cutTag;
     qint64 literalSize = -1;
     QByteArray sinceCut;
+    // Bytes from either end are dropped unread from then on.
+    qint64 silentSince = 0;
 };
 
 TcpRelay::TcpRelay(quint16 target) : m_target(target) {}
@@ -129,10 +141,13 @@ void TcpRelay::run() {
         if (watched[0].revents & POLLIN) {
             const int client = ::accept(m_listener, nullptr, nullptr);
             const sockaddr_in target = Loopback(m_target);
-            const int server = m_refuse ? -1 : ::socket(AF_INET, SOCK_STREAM, 0);
-            if (server >= 0 &&
-                ::connect(server, reinterpret_cast<const sockaddr*>(&target), sizeof target) == 0) {
-                pairs.push_back({client, server, {}, {}, -1, {}});
+            const int server = m_refuse || m_mute ? -1 : ::socket(AF_INET, SOCK_STREAM, 0);
+            if (m_mute && !m_refuse) {
+                // poll passes over the missing server's -1.
+                pairs.push_back({client, -1, {}, {}, -1, {}, Now()});
+            } else if (server >= 0 && ::connect(server, reinterpret_cast<const sockaddr*>(&target),
+                                                sizeof target) == 0) {
+                pairs.push_back({client, server, {}, {}, -1, {}, 0});
             } else {
                 ::close(client);
                 if (server >= 0)
@@ -151,22 +166,29 @@ void TcpRelay::run() {
                 alive = fromServer(pair);
             if (alive)
                 alive = flushHeld(pair, false);
+            if (pair.silentSince != 0 && Now() - pair.silentSince >= LongestHoldMs)
+                alive = false;
             if (alive) {
                 open.push_back(std::move(pair));
             } else {
-                ::close(pair.client);
-                ::close(pair.server);
+                Close(pair);
             }
         }
         pairs = std::move(open);
     }
-    for (const Pair& pair : pairs) {
-        ::close(pair.client);
-        ::close(pair.server);
-    }
+    for (const Pair& pair : pairs)
+        Close(pair);
+}
+
+void TcpRelay::Close(const Pair& pair) {
+    for (const int fd : {pair.client, pair.server})
+        if (fd >= 0)
+            ::close(fd);
 }
 
 bool TcpRelay::fromClient(Pair& pair) {
+    if (pair.silentSince != 0)
+        return Swallow(pair.client);
     char buffer[65536];
     const ssize_t got = ::recv(pair.client, buffer, sizeof buffer, 0);
     if (got <= 0)
@@ -181,12 +203,15 @@ bool TcpRelay::fromClient(Pair& pair) {
                                    : QByteArray();
         if (!tag.isEmpty()) {
             m_cutCommand.clear();
-            if (m_cutMoment == Cut::BeforeServer) {
+            if (m_cutMoment != Cut::ReplyLost) {
                 afterCut = std::move(m_afterCut);
                 ++m_cuts;
                 if (afterCut)
                     afterCut(literalSize);
-                return false;
+                if (m_cutMoment == Cut::BeforeServer)
+                    return false;
+                pair.silentSince = Now();
+                return true;
             }
             pair.cutTag = tag;
             pair.literalSize = literalSize;
@@ -196,6 +221,8 @@ bool TcpRelay::fromClient(Pair& pair) {
 }
 
 bool TcpRelay::fromServer(Pair& pair) {
+    if (pair.silentSince != 0)
+        return Swallow(pair.server);
     char buffer[65536];
     const ssize_t got = ::recv(pair.server, buffer, sizeof buffer, 0);
     if (got <= 0) {
@@ -223,6 +250,8 @@ bool TcpRelay::fromServer(Pair& pair) {
 }
 
 bool TcpRelay::flushHeld(Pair& pair, bool force) {
+    if (pair.silentSince != 0)
+        return true;
     {
         const std::lock_guard lock(m_mutex);
         if (m_holding && QDateTime::currentMSecsSinceEpoch() >= m_holdUntil)

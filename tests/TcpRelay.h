@@ -9,7 +9,8 @@
 
 // A relay on 127.0.0.1 in front of a server, on a thread of its own, that
 // plays a slow or broken network on demand: it holds the server's replies,
-// cuts a connection at a command, or refuses new connections.
+// cuts a connection at a command, refuses new connections, or takes them
+// and stays silent.
 class TcpRelay {
 public:
     enum class Cut {
@@ -17,6 +18,11 @@ public:
         BeforeServer,
         // The server carries it out; its tagged reply is lost.
         ReplyLost,
+        // The command never reaches the server, and the connection stays
+        // open without another byte either way (for half a minute at most,
+        // so that a test that fails ends): a link that a router dropped
+        // without telling either end.
+        Silence,
     };
     // Called on the relay's thread once the connection is cut, with the
     // size of the literal the command announced (an APPEND's message).
@@ -42,6 +48,10 @@ public:
     void cutAt(const QByteArray& command, Cut moment, AfterCut afterCut = {});
     // While on, a new connection is closed as soon as it is accepted.
     void refuseConnections(bool refuse) { m_refuse = refuse; }
+    // While on, a new connection is taken and kept open, silent as after a
+    // Cut::Silence, and the server never hears of it: a server that never
+    // greets.
+    void muteConnections(bool mute) { m_mute = mute; }
     int cuts() const { return m_cuts; }
 
 private:
@@ -52,6 +62,7 @@ private:
     bool fromClient(Pair& pair);
     bool fromServer(Pair& pair);
     bool flushHeld(Pair& pair, bool force);
+    static void Close(const Pair& pair);
 
     quint16 m_target;
     quint16 m_port = 0;
@@ -60,6 +71,7 @@ private:
     std::thread m_thread;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_refuse{false};
+    std::atomic<bool> m_mute{false};
     std::atomic<int> m_cuts{0};
     std::mutex m_mutex;
     bool m_holding = false;

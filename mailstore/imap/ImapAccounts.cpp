@@ -14,6 +14,7 @@ std::shared_ptr<ImapSession> ImapAccounts::Session(const QString& url) {
                 m_notice(text);
         });
         session->SetServerWait(m_wait);
+        session->SetAnswerSeconds(m_answerSeconds);
     }
     return session;
 }

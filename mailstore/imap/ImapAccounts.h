@@ -20,6 +20,9 @@ public:
     void SetNotice(std::function<void(const QString&)> notice) { m_notice = std::move(notice); }
     // How every session, made now or later, waits for its server.
     void SetServerWait(std::shared_ptr<ServerWait> wait);
+    // How long a server of a session made from now on may stay silent while
+    // it owes an answer.
+    void SetAnswerSeconds(int seconds) { m_answerSeconds = seconds; }
 
     // The session of the account at url, made at its first use; throws
     // MailStoreError when the address is no IMAP account.
@@ -29,5 +32,6 @@ private:
     PasswordSource m_password;
     std::function<void(const QString&)> m_notice;
     std::shared_ptr<ServerWait> m_wait;
+    int m_answerSeconds = ImapSession::DefaultAnswerSeconds;
     QHash<QString, std::shared_ptr<ImapSession>> m_sessions;
 };

@@ -7,11 +7,15 @@
 
 #include <QHostAddress>
 #include <QScopeGuard>
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <cstring>
 #include <libetpan/libetpan.h>
 #include <memory>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <sys/socket.h>
 #include <unistd.h>
 #include <utility>
 
@@ -26,6 +30,19 @@ constexpr uint32_t FetchChunk = 4 * 1024 * 1024;
 void NameTheServer(struct mailstream_ssl_context* context, void* data) {
     if (data)
         mailstream_ssl_set_server_name(context, static_cast<char*>(data));
+}
+
+// A connection that waits for the user (a question in a prompted run) sends
+// nothing for minutes; the kernel's probes find a link that died meanwhile,
+// so that the next command fails at once instead of after its wait.
+void KeepProbing(mailstream* stream) {
+    const int fd = mailstream_low_get_fd(mailstream_get_low(stream));
+    const int on = 1, idle = 60, interval = 15, probes = 4;
+    // Without probes the answer time still bounds every wait.
+    ::setsockopt(fd, SOL_SOCKET, SO_KEEPALIVE, &on, sizeof on);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPIDLE, &idle, sizeof idle);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPINTVL, &interval, sizeof interval);
+    ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
 bool IsNonExistent(const mailimap_mbx_list_flags* flags) {
@@ -62,8 +79,14 @@ void ImapSession::Disconnect() {
 }
 
 void ImapSession::CountTraffic(mailimap*, int logType, const char*, size_t size, void* context) {
+    auto* session = static_cast<ImapSession*>(context);
     if (logType == MAILSTREAM_LOG_TYPE_DATA_RECEIVED)
-        static_cast<ImapSession*>(context)->m_bytesReceived += static_cast<qint64>(size);
+        session->m_bytesReceived += static_cast<qint64>(size);
+    // libetpan's wait starts after the last byte sent or received (a long
+    // APPEND sends for minutes before the answer is due).
+    if (logType == MAILSTREAM_LOG_TYPE_DATA_RECEIVED || logType == MAILSTREAM_LOG_TYPE_DATA_SENT ||
+        logType == MAILSTREAM_LOG_TYPE_DATA_SENT_PRIVATE)
+        session->m_sinceTraffic.start();
 }
 
 void ImapSession::Check(int result, const QString& what) {
@@ -74,9 +97,19 @@ void ImapSession::Check(int result, const QString& what) {
     MailStoreError::Kind kind = MailStoreError::Kind::Failed;
     if (result == MAILIMAP_ERROR_STREAM || result == MAILIMAP_ERROR_PARSE ||
         result == MAILIMAP_ERROR_CONNECTION_REFUSED || !m_imap) {
-        reason = result == MAILIMAP_ERROR_CONNECTION_REFUSED
-                     ? QStringLiteral("the server cannot be reached")
-                     : QStringLiteral("the connection was lost");
+        // libetpan tells a wait that ran out like any broken stream; the
+        // clock tells them apart.
+        const bool silent = m_silenceAllowed > 0 && m_sinceTraffic.isValid() &&
+                            m_sinceTraffic.elapsed() >= m_silenceAllowed * 1000LL;
+        if (silent)
+            reason = m_silenceAllowed == 1
+                         ? QStringLiteral("the server did not answer for 1 second")
+                         : QStringLiteral("the server did not answer for %1 seconds")
+                               .arg(m_silenceAllowed);
+        else if (result == MAILIMAP_ERROR_CONNECTION_REFUSED)
+            reason = QStringLiteral("the server cannot be reached");
+        else
+            reason = QStringLiteral("the connection was lost");
         kind = MailStoreError::Kind::Unreachable;
         Disconnect();
     } else if (m_imap->imap_response && *m_imap->imap_response) {
@@ -91,6 +124,7 @@ void ImapSession::Check(int result, const QString& what) {
 }
 
 int ImapSession::Call(const std::function<int()>& request) {
+    m_sinceTraffic.start();
     if (!m_wait)
         return request();
     m_waiting = true;
@@ -128,6 +162,9 @@ void ImapSession::Connect() {
     if (!m_imap)
         throw MailStoreError(QStringLiteral("Out of memory."));
     mailimap_set_logger(m_imap, &ImapSession::CountTraffic, this);
+    // A server that takes the connection and never greets must not hold the
+    // start-up for long.
+    AllowSilence(std::min(ConnectSeconds, m_answerSeconds));
     try {
         QByteArray host = m_account.host.toUtf8();
         char* serverName = QHostAddress(m_account.host).isNull() ? host.data() : nullptr;
@@ -137,12 +174,14 @@ void ImapSession::Connect() {
                           m_imap, host.constData(), m_account.port, &NameTheServer, serverName);
                   }),
                   QStringLiteral("Connecting with TLS"));
+            AllowSilence(m_answerSeconds);
             VerifyServerCertificate(m_imap->imap_stream, m_account);
         } else {
             Check(Call([&] {
                       return mailimap_socket_connect(m_imap, host.constData(), m_account.port);
                   }),
                   QStringLiteral("Connecting"));
+            AllowSilence(m_answerSeconds);
             RefreshCapabilities();
             if (mailimap_has_extension(m_imap, const_cast<char*>("STARTTLS"))) {
                 Check(Call([&] {
@@ -163,6 +202,17 @@ void ImapSession::Connect() {
     } catch (...) {
         Disconnect();
         throw;
+    }
+}
+
+void ImapSession::AllowSilence(int seconds) {
+    m_silenceAllowed = seconds;
+    // The session's own value reaches sockets opened later: the TCP
+    // connection, and the TLS layer that STARTTLS puts on it.
+    mailimap_set_timeout(m_imap, seconds);
+    if (m_imap->imap_stream) {
+        mailstream_low_set_timeout(mailstream_get_low(m_imap->imap_stream), seconds);
+        KeepProbing(m_imap->imap_stream);
     }
 }
 

@@ -7,6 +7,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QElapsedTimer>
 #include <QString>
 #include <functional>
 #include <memory>
@@ -22,10 +23,18 @@ using PasswordSource = std::function<QString(const ImapAccount&)>;
 
 // One connection to an IMAP account through libetpan. It connects when first
 // used; an operation that loses the connection fails with MailStoreError and
-// the next one connects again. Mailboxes are named as the server sends them
-// (modified UTF-7).
+// the next one connects again. A server that stays silent while it owes an
+// answer counts as gone: no link that died without a word holds a run or
+// the start-up. Mailboxes are named as the server sends them (modified
+// UTF-7).
 class ImapSession {
 public:
+    // How long a server may stay silent while it owes an answer.
+    static constexpr int DefaultAnswerSeconds = 60;
+    // Connecting, the TLS handshake and the greeting together wait this
+    // long at most, or the answer time when that is shorter.
+    static constexpr int ConnectSeconds = 30;
+
     struct Mailbox {
         QByteArray name;
         char delimiter = 0;
@@ -69,6 +78,9 @@ public:
     void StartRun() { m_toldLeftMarked = false; }
     // Where the session waits for the server from now on; none blocks.
     void SetServerWait(std::shared_ptr<ServerWait> wait) { m_wait = std::move(wait); }
+    // From the next connection on, seconds without a byte from the server
+    // while it owes an answer fail the operation as a lost connection.
+    void SetAnswerSeconds(int seconds) { m_answerSeconds = seconds; }
 
     // Commands sent and bytes received so far, for the benchmarks.
     qint64 CommandsSent() const { return m_commands; }
@@ -80,6 +92,9 @@ private:
     // carries one exchange at a time.
     void EnsureConnected();
     void Connect();
+    // The seconds the server may stay silent from now on, on the socket
+    // that is open and any that replaces it (STARTTLS).
+    void AllowSilence(int seconds);
     void Login();
     void RefreshCapabilities();
     void Disconnect();
@@ -116,6 +131,10 @@ private:
     std::function<void(const QString&)> m_notice;
     std::shared_ptr<ServerWait> m_wait;
     bool m_waiting = false;
+    int m_answerSeconds = DefaultAnswerSeconds;
+    int m_silenceAllowed = 0;
+    // Since a byte last went either way, or the request under way began.
+    QElapsedTimer m_sinceTraffic;
     std::optional<PendingReplacement> m_pending;
     bool m_pendingKept = false;
     bool m_toldLeftMarked = false;

@@ -1,5 +1,6 @@
 #include "DovecotFixture.h"
 #include "MaildirFixture.h"
+#include "TcpRelay.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
 #include "mailstore/maildir/MaildirJournal.h"
@@ -12,6 +13,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <QtTest>
+#include <algorithm>
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
@@ -253,6 +255,9 @@ private slots:
             << "lies inside the mail store Store";
         QTest::newRow("store missing")
             << QStringList{"folders", "--maildir", "/nonexistent/Mail"} << "does not exist";
+        QTest::newRow("IMAP timeout of no time")
+            << QStringList{"folders", "--imap-timeout", "0"}
+            << "--imap-timeout 0 is not a number of seconds from 1 to 3600";
     }
 
     void refusalsSayWhyInOneLineAndChangeNothing() {
@@ -435,6 +440,87 @@ private slots:
         QCOMPARE(outcome.exitStatus, 0);
         QVERIFY2(outcome.err.contains("UIDPLUS") && outcome.err.contains("marked as deleted"),
                  qPrintable(outcome.err));
+    }
+
+    // Waits that end are bounded by Run's own; without the answer time, a
+    // server that never greets would hold the command for minutes.
+    void anImapServerThatNeverGreetsIsToldInTime() {
+        TcpRelay relay(0);
+        QVERIFY(relay.start());
+        relay.muteConnections(true);
+        const Outcome outcome = Run(
+            {"folders", "--imap", relay.url(), "--pass-cmd", "echo secret", "--imap-timeout", "2"});
+        QCOMPARE(outcome.exitStatus, 2);
+        QVERIFY2(outcome.err.contains("Connecting on the IMAP server alice@127.0.0.1 failed: the "
+                                      "server did not answer for 2 seconds."),
+                 qPrintable(outcome.err));
+        QVERIFY(!outcome.err.contains("secret"));
+    }
+
+    void anImapConnectionThatGoesSilentEndsTheRunAndARerunFinishes_data() {
+        QTest::addColumn<QByteArray>("silentAt");
+        QTest::newRow("reading the second message") << QByteArray("FETCH 2");
+        QTest::newRow("storing the first changed message") << QByteArray("APPEND");
+    }
+
+    // A link that dies without a word (a router dropped it) costs the
+    // message under work, never a message or an attachment.
+    void anImapConnectionThatGoesSilentEndsTheRunAndARerunFinishes() {
+        QFETCH(QByteArray, silentAt);
+        DovecotFixture server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        const QByteArrayList attachments{"%PDF one", "%PDF two", "%PDF three"};
+        for (int i = 0; i < attachments.size(); ++i)
+            server.append("INBOX",
+                          MessageText(QStringLiteral("m%1").arg(i), "b",
+                                      {{QStringLiteral("a%1.pdf").arg(i), attachments[i]}}));
+        TcpRelay relay(server.port());
+        QVERIFY(relay.start());
+        relay.cutAt(silentAt, TcpRelay::Cut::Silence);
+        const QStringList save{"save",           "alice@127.0.0.1/Inbox",
+                               "--to",           m_saved->path(),
+                               "--imap",         relay.url(),
+                               "--pass-cmd",     "echo secret",
+                               "--imap-timeout", "2"};
+        // For each attachment: "server" while its message holds it, "saved"
+        // once a saved file does, both, or "lost".
+        const auto whereabouts = [&] {
+            QByteArrayList saved;
+            for (const QString& name : SavedFiles()) {
+                QFile file(m_saved->filePath(name));
+                saved << (file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray());
+            }
+            const auto stored = server.messages("INBOX");
+            QStringList where;
+            for (int i = 0; i < attachments.size(); ++i) {
+                const QByteArray name = QStringLiteral("a%1.pdf").arg(i).toUtf8();
+                QStringList places;
+                if (std::any_of(stored.begin(), stored.end(), [&](const auto& message) {
+                        return message.content.contains(name);
+                    }))
+                    places << "server";
+                if (saved.contains(attachments[i]))
+                    places << "saved";
+                where << (places.isEmpty() ? QStringLiteral("lost") : places.join('+'));
+            }
+            return QStringLiteral("%1 messages: %2").arg(stored.size()).arg(where.join(", "));
+        };
+
+        const Outcome cut = Run(save);
+        QCOMPARE(relay.cuts(), 1);
+        QCOMPARE(cut.exitStatus, 1);
+        QVERIFY2(cut.err.contains("1 message was left as it was: the mail server could not be "
+                                  "reached") &&
+                     cut.err.contains("did not answer for 2 seconds"),
+                 qPrintable(cut.err));
+        const QString afterCut = whereabouts();
+        QVERIFY2(afterCut.startsWith("3 messages: ") && afterCut.count("server") == 1 &&
+                     !afterCut.contains("lost"),
+                 qPrintable(afterCut));
+
+        const Outcome again = Run(save);
+        QCOMPARE(again.exitStatus, 0);
+        QCOMPARE(whereabouts(), QStringLiteral("3 messages: saved, saved, saved"));
     }
 
     // On a terminal the password is asked for and not shown as it is typed.

@@ -125,6 +125,8 @@ private slots:
     void corpusListsLikeMaildir();
     void commandLineOpensAccounts_data();
     void commandLineOpensAccounts();
+    void aSilentServerIsLeftOutAtStart_data();
+    void aSilentServerIsLeftOutAtStart();
 };
 
 void tst_ImapStore::accountUrls_data() {
@@ -607,6 +609,44 @@ void tst_ImapStore::commandLineOpensAccounts() {
     QVERIFY2(said == opened || (opened.endsWith("refused") && said.contains("Logging in")),
              qPrintable(said));
     QVERIFY(!said.contains("hunter2"));
+}
+
+void tst_ImapStore::aSilentServerIsLeftOutAtStart_data() {
+    QTest::addColumn<QByteArray>("silentAt");
+    QTest::addColumn<QString>("step");
+    QTest::newRow("never greets") << QByteArray() << "Connecting";
+    QTest::newRow("silent at the login") << QByteArray("LOGIN") << "Logging in";
+}
+
+// The window's start-up opens the stores as here: a server that takes the
+// connection and then says nothing is left out with its reason, in the
+// time given, and the other stores open.
+void tst_ImapStore::aSilentServerIsLeftOutAtStart() {
+    QFETCH(QByteArray, silentAt);
+    QFETCH(QString, step);
+    DovecotFixture server;
+    START(server);
+    TcpRelay relay(server.port());
+    QVERIFY(relay.start());
+    if (silentAt.isEmpty())
+        relay.muteConnections(true);
+    else
+        relay.cutAt(silentAt, TcpRelay::Cut::Silence);
+    MaildirFixture maildir;
+    maildir.addFolder("Mail");
+    QCommandLineParser parser;
+    AddStoreOptions(parser);
+    QVERIFY(parser.parse({"quillmere", "--imap", relay.url(), "--maildir", maildir.root() + "/Mail",
+                          "--pass-cmd", "echo secret", "--imap-timeout", "1"}));
+    QCOMPARE(StoreOptionsError(parser), QString());
+    const auto space = OpenNamespace(StoreOptionsFromParser(parser));
+    QCOMPARE(space->Folders()->Count(), 1);
+    QCOMPARE(space->Folders()->Item(1)->Name(), QStringLiteral("Mail"));
+    const QString said = space->Unopened().join('\n');
+    QVERIFY2(said.startsWith(step) && said.contains("alice@127.0.0.1") &&
+                 said.contains("did not answer for 1 second"),
+             qPrintable(said));
+    QVERIFY(!said.contains("secret"));
 }
 
 QTEST_GUILESS_MAIN(tst_ImapStore)

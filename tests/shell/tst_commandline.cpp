@@ -23,6 +23,9 @@ private slots:
             << "quillmere: Unknown option 'bogus'.\nTry 'quillmere --help' for more information.\n";
         QTest::newRow("missing value") << QStringList{"--maildir"} << 2 << ""
                                        << "Missing value after '--maildir'.";
+        QTest::newRow("wrong IMAP timeout")
+            << QStringList{"--imap-timeout", "soon"} << 2 << ""
+            << "quillmere: --imap-timeout soon is not a number of seconds from 1 to 3600.\n";
         QTest::newRow("stray argument") << QStringList{"/home/me/Mail"} << 2 << ""
                                         << "Unexpected argument '/home/me/Mail'.";
         QTest::newRow("Qt's window option") << QStringList{"-platform", "xcb"} << 2 << ""

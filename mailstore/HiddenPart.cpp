@@ -33,7 +33,7 @@ int Create(const QString& folder, QString& path) {
             folder + QStringLiteral("/.quillmere-%1.part")
                          .arg(QRandomGenerator::system()->generate64(), 16, 16, QLatin1Char('0'));
         const int fd = ::open(QFile::encodeName(path).constData(),
-                              O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+                              O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0)
             return -1;
         // Where the file system has no locks, nobody can take the file for

@@ -9,8 +9,8 @@
 // told from one that another program is still writing.
 namespace HiddenPart {
 
-// A new hidden file in folder, open for writing and locked; path names it.
-// Returns -1 with errno set when it cannot be created.
+// A new hidden file in folder, open for reading and writing and locked; path
+// names it. Returns -1 with errno set when it cannot be created.
 int Create(const QString& folder, QString& path);
 
 // Removes what killed programs left in folder: files of exactly that name

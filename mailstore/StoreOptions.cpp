@@ -5,6 +5,7 @@
 #include "imap/ImapFolder.h"
 #include "imap/ImapTree.h"
 #include "imap/PasswordCommand.h"
+#include "imap/ScratchFile.h"
 #include "maildir/MaildirFolder.h"
 #include "maildir/MaildirTree.h"
 
@@ -158,6 +159,9 @@ QStringList StoreNameNotes(const StoreOptions& options) {
 }
 
 std::shared_ptr<MailNamespace> OpenNamespace(const StoreOptions& options) {
+    // Whatever store this start uses, messages that a killed run left
+    // downloaded go now.
+    ScratchFile::RemoveLeftovers();
     const QStringList names = StoreNames(options);
     std::vector<std::shared_ptr<MailFolder>> stores;
     QStringList unopened;

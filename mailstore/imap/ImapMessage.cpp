@@ -5,22 +5,13 @@
 #include "mailstore/MailStoreError.h"
 #include "mailstore/MimeMessage.h"
 
-#include <QDir>
+#include <QFile>
 #include <algorithm>
 
 ImapMessage::ImapMessage(std::shared_ptr<ImapItems> items, int index, ListedMessage listed)
     : m_items(std::move(items)), m_index(index), m_listed(std::move(listed)) {}
 
 ImapMessage::~ImapMessage() = default;
-
-std::unique_ptr<QTemporaryFile> ImapMessage::NewTemporaryFile() const {
-    auto file =
-        std::make_unique<QTemporaryFile>(QDir::tempPath() + QStringLiteral("/quillmere-XXXXXX"));
-    if (!file->open())
-        throw MailStoreError(
-            QStringLiteral("No temporary file for a message: %1").arg(file->errorString()));
-    return file;
-}
 
 namespace {
 
@@ -39,10 +30,10 @@ MimeMessage& ImapMessage::Downloaded() const {
         return *m_message;
     if (m_listed.uid == 0)
         NewUidUnknown();
-    auto file = NewTemporaryFile();
+    auto file = std::make_unique<ScratchFile>();
     m_items->Session().FetchMessage(m_items->Mailbox(), m_items->UidValidity(), m_listed.uid,
-                                    file->handle());
-    m_message = MimeMessage::Parse(file->fileName());
+                                    file->Handle());
+    m_message = MimeMessage::Parse(file->Path());
     m_file = std::move(file);
     return *m_message;
 }
@@ -80,10 +71,12 @@ std::shared_ptr<Attachment> ImapMessage::AttachmentAt(int index) {
     return Downloaded().AttachmentAt(index);
 }
 
-void ImapMessage::Append(QTemporaryFile& file) {
-    const qint64 size = file.size();
+void ImapMessage::Append(const ScratchFile& scratch) {
+    QFile file(scratch.Path());
+    const bool opened = file.open(QIODevice::ReadOnly);
+    const qint64 size = opened ? file.size() : 0;
     uchar* content = size > 0 ? file.map(0, size) : nullptr;
-    if (size > 0 && !content)
+    if (!opened || (size > 0 && !content))
         throw MailStoreError(
             QStringLiteral("The changed message cannot be read back: %1").arg(file.errorString()));
     const uint32_t oldUid = m_listed.uid;
@@ -138,12 +131,8 @@ void ImapMessage::Save() {
     CheckChangeable();
     if (m_listed.uid == 0)
         NewUidUnknown();
-    auto next = NewTemporaryFile();
-    std::shared_ptr<MimeMessage> readBack =
-        m_message->WriteVerified(next->handle(), next->fileName());
-    if (!next->flush())
-        throw MailStoreError(QStringLiteral("The changed message could not be written: %1")
-                                 .arg(next->errorString()));
+    auto next = std::make_unique<ScratchFile>();
+    std::shared_ptr<MimeMessage> readBack = m_message->WriteVerified(next->Handle(), next->Path());
     Append(*next);
     m_message = readBack;
     m_file = std::move(next);

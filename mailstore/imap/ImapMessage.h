@@ -1,17 +1,17 @@
 #pragma once
 
 #include "ListedMessage.h"
+#include "ScratchFile.h"
 #include "mailstore/SafeMailItem.h"
 
-#include <QTemporaryFile>
 #include <memory>
 
 class ImapItems;
 class MimeMessage;
 
 // One message of an IMAP folder. What the listing told is answered without
-// downloading; the message itself is fetched into a temporary file only
-// when its attachments or body are asked for. Save appends the changed
+// downloading; the message itself is fetched into a ScratchFile only when
+// its attachments or body are asked for. Save appends the changed
 // message and removes the old one only once the new one is on the server.
 class ImapMessage : public SafeMailItem {
 public:
@@ -34,14 +34,13 @@ public:
 
 private:
     MimeMessage& Downloaded() const;
-    std::unique_ptr<QTemporaryFile> NewTemporaryFile() const;
-    void Append(QTemporaryFile& file);
+    void Append(const ScratchFile& file);
 
     std::shared_ptr<ImapItems> m_items;
     int m_index;
     ListedMessage m_listed;
     // The message parses its parts from this file as they are needed, so
     // the file lives as long as the parsed message.
-    mutable std::unique_ptr<QTemporaryFile> m_file;
+    mutable std::unique_ptr<ScratchFile> m_file;
     mutable std::shared_ptr<MimeMessage> m_message;
 };

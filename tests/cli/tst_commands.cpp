@@ -17,6 +17,7 @@
 #include <csignal>
 #include <poll.h>
 #include <pty.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 
@@ -521,6 +522,28 @@ private slots:
         const Outcome again = Run(save);
         QCOMPARE(again.exitStatus, 0);
         QCOMPARE(whereabouts(), QStringLiteral("3 messages: saved, saved, saved"));
+    }
+
+    // Where the file system cannot make a file without a name, a message
+    // downloaded from IMAP has a hidden name, locked while its program
+    // lives. The next start removes what a killed run left, never what a
+    // running one holds.
+    void downloadsAKilledRunLeftGoAtTheNextStart() {
+        const QString folder = m_cache.path() + "/quillmere/messages";
+        QVERIFY(QDir().mkpath(folder));
+        const QString left = folder + "/.quillmere-0123456789abcdef.part";
+        const QString held = folder + "/.quillmere-fedcba9876543210.part";
+        for (const QString& path : {left, held}) {
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write(MessageText("downloaded", "b"));
+        }
+        QFile holder(held);
+        QVERIFY(holder.open(QIODevice::ReadOnly));
+        QCOMPARE(::flock(holder.handle(), LOCK_EX), 0);
+        QCOMPARE(Run({"folders"}).exitStatus, 0);
+        QVERIFY(!QFile::exists(left));
+        QVERIFY(QFile::exists(held));
     }
 
     // On a terminal the password is asked for and not shown as it is typed.

@@ -18,6 +18,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <unistd.h>
 
 namespace {
 
@@ -127,6 +128,7 @@ private slots:
     void commandLineOpensAccounts();
     void aSilentServerIsLeftOutAtStart_data();
     void aSilentServerIsLeftOutAtStart();
+    void messagesWorkedOnHaveNoName();
 };
 
 void tst_ImapStore::accountUrls_data() {
@@ -647,6 +649,51 @@ void tst_ImapStore::aSilentServerIsLeftOutAtStart() {
                  said.contains("did not answer for 1 second"),
              qPrintable(said));
     QVERIFY(!said.contains("secret"));
+}
+
+// A message is downloaded, and its changed copy written, into the user's
+// cache folder without a name: a program killed meanwhile leaves no mail
+// behind, there or in the system's temporary folder.
+void tst_ImapStore::messagesWorkedOnHaveNoName() {
+    DovecotFixture server;
+    START(server);
+    server.append("INBOX", MessageText("one", "b", {{"a.pdf", Pdf}}));
+    QTemporaryDir temporary;
+    const QByteArray systemTemporary = qgetenv("TMPDIR");
+    qputenv("TMPDIR", temporary.path().toUtf8());
+    const auto restored = qScopeGuard([&] { qputenv("TMPDIR", systemTemporary); });
+    const QString folder = m_cache->path() + "/quillmere/messages";
+    const auto named = [&] {
+        const auto all = QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot;
+        return QDir(folder).entryList(all) + QDir(temporary.path()).entryList(all);
+    };
+    // Files this process has open in the folder, named or not.
+    const auto openInFolder = [&] {
+        int count = 0;
+        for (const QString& fd : QDir("/proc/self/fd").entryList(QDir::AllEntries | QDir::System)) {
+            char target[4096];
+            const ssize_t length =
+                ::readlink(qPrintable("/proc/self/fd/" + fd), target, sizeof target - 1);
+            if (length > 0 && QString::fromLocal8Bit(target, length).startsWith(folder + '/'))
+                ++count;
+        }
+        return count;
+    };
+
+    const auto account = OpenAccount(server.url());
+    const auto item = account->top->Folders()->Item("Inbox")->Items()->Item(1);
+    QCOMPARE(item->AttachmentCount(), 1);
+    QVERIFY(openInFolder() > 0);
+    QCOMPARE(named(), QStringList());
+    item->AttachmentAt(1)->Delete();
+    item->Save();
+    QCOMPARE(item->AttachmentCount(), 0);
+    QVERIFY(openInFolder() > 0);
+    QCOMPARE(named(), QStringList());
+    // Readable by the user alone, as the mail itself is.
+    const auto others = QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup | QFile::ReadOther |
+                        QFile::WriteOther | QFile::ExeOther;
+    QCOMPARE(QFile::permissions(folder) & others, QFile::Permissions());
 }
 
 QTEST_GUILESS_MAIN(tst_ImapStore)

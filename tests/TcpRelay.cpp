@@ -140,6 +140,7 @@ void TcpRelay::run() {
         }
         if (watched[0].revents & POLLIN) {
             const int client = ::accept(m_listener, nullptr, nullptr);
+            ++m_connections;
             const sockaddr_in target = Loopback(m_target);
             const int server = m_refuse || m_mute ? -1 : ::socket(AF_INET, SOCK_STREAM, 0);
             if (m_mute && !m_refuse) {

@@ -53,6 +53,8 @@ public:
     // greets.
     void muteConnections(bool mute) { m_mute = mute; }
     int cuts() const { return m_cuts; }
+    // Connections taken so far, refused and muted ones too.
+    int connections() const { return m_connections; }
 
 private:
     struct Pair;
@@ -73,6 +75,7 @@ private:
     std::atomic<bool> m_refuse{false};
     std::atomic<bool> m_mute{false};
     std::atomic<int> m_cuts{0};
+    std::atomic<int> m_connections{0};
     std::mutex m_mutex;
     bool m_holding = false;
     qint64 m_holdUntil = 0;

@@ -101,6 +101,7 @@ void ImapSession::Check(int result, const QString& what) {
         // clock tells them apart.
         const bool silent = m_silenceAllowed > 0 && m_sinceTraffic.isValid() &&
                             m_sinceTraffic.elapsed() >= m_silenceAllowed * 1000LL;
+        m_waitRanOut = silent;
         if (silent)
             reason = m_silenceAllowed == 1
                          ? QStringLiteral("the server did not answer for 1 second")
@@ -142,6 +143,8 @@ void ImapSession::EnsureConnected() {
                                             "request; try again once it is done.")
                                  .arg(m_account.Name()));
     if (!m_imap) {
+        if (m_unanswered)
+            throw *m_unanswered;
         Connect();
         // A replacement that a lost connection or a killed run cut short, in
         // this run or an earlier one, is finished before anything else.
@@ -199,10 +202,23 @@ void ImapSession::Connect() {
             }
         }
         Login();
+    } catch (const MailStoreError& error) {
+        Disconnect();
+        // Each message of the run would wait as long again for a server
+        // that let this connection wait.
+        if (error.kind() == MailStoreError::Kind::Unreachable && m_waitRanOut)
+            m_unanswered = error;
+        throw;
     } catch (...) {
         Disconnect();
         throw;
     }
+}
+
+void ImapSession::SetAnswerSeconds(int seconds) {
+    m_answerSeconds = seconds;
+    if (m_imap)
+        AllowSilence(seconds);
 }
 
 void ImapSession::AllowSilence(int seconds) {

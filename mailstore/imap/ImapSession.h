@@ -4,6 +4,7 @@
 #include "ListedMessage.h"
 #include "PendingReplacement.h"
 #include "ServerWait.h"
+#include "mailstore/MailStoreError.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -14,7 +15,6 @@
 #include <optional>
 #include <vector>
 
-class MailStoreError;
 struct mailimap;
 
 // Asks for the account's password when it is first needed; an empty answer
@@ -75,12 +75,18 @@ public:
     // Told once after a start of run when old messages stay marked \Deleted
     // because the server cannot expunge them alone.
     void SetNotice(std::function<void(const QString&)> notice) { m_notice = std::move(notice); }
-    void StartRun() { m_toldLeftMarked = false; }
+    // A server that let a new connection wait in silence is tried again
+    // only from here on: until then every operation fails at once with
+    // that error, so that a run over many messages ends in about a minute.
+    void StartRun() {
+        m_toldLeftMarked = false;
+        m_unanswered.reset();
+    }
     // Where the session waits for the server from now on; none blocks.
     void SetServerWait(std::shared_ptr<ServerWait> wait) { m_wait = std::move(wait); }
-    // From the next connection on, seconds without a byte from the server
-    // while it owes an answer fail the operation as a lost connection.
-    void SetAnswerSeconds(int seconds) { m_answerSeconds = seconds; }
+    // From now on, seconds without a byte from the server while it owes an
+    // answer fail the operation as a lost connection.
+    void SetAnswerSeconds(int seconds);
 
     // Commands sent and bytes received so far, for the benchmarks.
     qint64 CommandsSent() const { return m_commands; }
@@ -135,6 +141,10 @@ private:
     int m_silenceAllowed = 0;
     // Since a byte last went either way, or the request under way began.
     QElapsedTimer m_sinceTraffic;
+    // The last failure was a wait that ran out.
+    bool m_waitRanOut = false;
+    // Why connecting failed in silence during this run.
+    std::optional<MailStoreError> m_unanswered;
     std::optional<PendingReplacement> m_pending;
     bool m_pendingKept = false;
     bool m_toldLeftMarked = false;

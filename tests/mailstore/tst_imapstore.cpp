@@ -128,6 +128,7 @@ private slots:
     void commandLineOpensAccounts();
     void aSilentServerIsLeftOutAtStart_data();
     void aSilentServerIsLeftOutAtStart();
+    void aServerThatLetsAConnectionWaitIsTriedOncePerRun();
     void messagesWorkedOnHaveNoName();
 };
 
@@ -649,6 +650,46 @@ void tst_ImapStore::aSilentServerIsLeftOutAtStart() {
                  said.contains("did not answer for 1 second"),
              qPrintable(said));
     QVERIFY(!said.contains("secret"));
+}
+
+// A dropped link gets one new connection; a server that lets that one wait
+// too fails every later message of the run at once instead of once per
+// message, and the next run tries again.
+void tst_ImapStore::aServerThatLetsAConnectionWaitIsTriedOncePerRun() {
+    DovecotFixture server;
+    START(server);
+    for (const char* subject : {"one", "two", "three"})
+        server.append("INBOX", MessageText(subject, "b", {{"a.pdf", Pdf}}));
+    TcpRelay relay(server.port());
+    QVERIFY(relay.start());
+    const auto account = OpenAccount(relay.url());
+    account->session->SetAnswerSeconds(1);
+    const auto items = account->top->Folders()->Item("Inbox")->Items();
+    relay.cutAt("APPEND", TcpRelay::Cut::Silence, [&](qint64) { relay.muteConnections(true); });
+    int unreachable = 0;
+    for (int index = 1; index <= items->Count(); ++index) {
+        try {
+            auto item = items->Item(index);
+            item->AttachmentAt(1)->Delete();
+            item->Save();
+        } catch (const MailStoreError& error) {
+            QVERIFY2(error.description().contains("did not answer"),
+                     qPrintable(error.description()));
+            unreachable += error.kind() == MailStoreError::Kind::Unreachable;
+        }
+    }
+    QCOMPARE(unreachable, 3);
+    // The first, and the one that looked whether the APPEND had arrived.
+    QCOMPARE(relay.connections(), 2);
+    QCOMPARE(ServerOutline(server), (QStringList{"one+", "two+", "three+"}));
+
+    relay.muteConnections(false);
+    account->session->StartRun();
+    auto item = items->Item(1);
+    item->AttachmentAt(1)->Delete();
+    item->Save();
+    QCOMPARE(relay.connections(), 3);
+    QCOMPARE(ServerOutline(server), (QStringList{"two+", "three+", "one"}));
 }
 
 // A message is downloaded, and its changed copy written, into the user's

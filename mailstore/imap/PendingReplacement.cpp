@@ -5,8 +5,8 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSaveFile>
 #include <QStandardPaths>
+#include <cstdio>
 
 namespace {
 
@@ -65,12 +65,17 @@ void KeepPendingReplacement(const ImapAccount& account, const PendingReplacement
         {QStringLiteral("size"), pending.size},
         {QStringLiteral("digest"), QString::fromLatin1(pending.digest.toHex())},
     };
-    // Written whole or not at all; a record that cannot be written leaves
-    // only the message the user was already told about.
-    QSaveFile file(JournalPath(account, pending.mailbox));
-    if (file.open(QIODevice::WriteOnly))
-        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact));
-    file.commit();
+    // Written whole or not at all: renamed into place. It is not synced, as
+    // one sync per message would cost a run more than its APPENDs do; a
+    // killed program's writes stay all the same, and a record lost with the
+    // power leaves a message twice on the server, never one lost. A record
+    // that cannot be written leaves only what the user is told anyway.
+    const QString path = JournalPath(account, pending.mailbox);
+    QFile file(path + QStringLiteral(".new"));
+    if (file.open(QIODevice::WriteOnly | QIODevice::Truncate) &&
+        file.write(QJsonDocument(record).toJson(QJsonDocument::Compact)) > 0 && file.flush())
+        std::rename(QFile::encodeName(file.fileName()).constData(),
+                    QFile::encodeName(path).constData());
 }
 
 std::vector<PendingReplacement> KeptPendingReplacements(const ImapAccount& account) {
@@ -78,7 +83,11 @@ std::vector<PendingReplacement> KeptPendingReplacements(const ImapAccount& accou
     const QDir folder(JournalFolder());
     for (const QString& name :
          folder.entryList({AccountPrefix(account) + QLatin1Char('*')}, QDir::Files, QDir::Name)) {
-        if (std::optional<PendingReplacement> pending = ReadRecord(folder.filePath(name)))
+        // One not yet renamed into place was written before its APPEND began.
+        std::optional<PendingReplacement> pending;
+        if (!name.endsWith(QStringLiteral(".new")))
+            pending = ReadRecord(folder.filePath(name));
+        if (pending)
             kept.push_back(std::move(*pending));
         else
             QFile::remove(folder.filePath(name));

@@ -96,11 +96,34 @@ void ImapMessage::Append(const ScratchFile& scratch) {
         size, m_listed.flags, m_listed.internalDate);
     if (content)
         file.unmap(content);
+    if (newUid != 0)
+        FollowOtherClients(oldUid, newUid);
     // The new message is on the server: from here on the item is that one,
     // and only now may the old one go.
     m_listed.uid = newUid;
     m_items->Rebind(m_index, newUid, m_listed.flags);
     m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+}
+
+// Another program may have deleted or flagged the old message while the new
+// one was sent: a deletion wins, and the new copy goes again; flags set
+// meanwhile are carried over.
+void ImapMessage::FollowOtherClients(uint32_t oldUid, uint32_t newUid) {
+    ImapSession& session = m_items->Session();
+    const std::optional<QByteArrayList> flags =
+        session.CurrentFlags(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+    if (!flags) {
+        session.TakeBack(m_items->Mailbox(), m_items->UidValidity(), newUid);
+        throw MailStoreError(
+            QStringLiteral("The message \"%1\" was removed from the server by another program "
+                           "while its changed copy was stored; the copy was removed again.")
+                .arg(Subject()),
+            MailStoreError::Kind::ChangedMeanwhile);
+    }
+    if (*flags != m_listed.flags) {
+        m_listed.flags = *flags;
+        session.SetFlags(m_items->Mailbox(), m_items->UidValidity(), newUid, *flags);
+    }
 }
 
 bool ImapMessage::MarkedDeleted() const {

@@ -170,6 +170,22 @@ bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32
     }
 }
 
+void ImapSession::TakeBack(const QByteArray& mailbox, uint32_t uidValidity, uint32_t newUid) {
+    RemoveNow(mailbox, uidValidity, newUid);
+    ClosePending();
+}
+
+void ImapSession::SetFlags(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                           const QByteArrayList& flags) {
+    Select(mailbox, uidValidity);
+    const SetRef one(mailimap_set_new_single(uid));
+    mailimap_store_att_flags* set =
+        mailimap_store_att_flags_new_set_flags_silent(NewFlagList(flags));
+    const int result = Call([&] { return mailimap_uid_store(m_imap, one.get(), set); });
+    mailimap_store_att_flags_free(set);
+    Check(result, QStringLiteral("Carrying flags over to the changed message"));
+}
+
 bool ImapSession::RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
     Select(mailbox, uidValidity);
     const bool canExpunge = mailimap_has_uidplus(m_imap);

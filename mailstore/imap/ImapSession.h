@@ -71,6 +71,11 @@ public:
     // Marks the message \Deleted and expunges that UID alone. Without UIDPLUS
     // nothing is expunged and false is returned: the message stays, marked.
     bool Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
+    // Gives up the replacement under way: its appended copy newUid goes.
+    void TakeBack(const QByteArray& mailbox, uint32_t uidValidity, uint32_t newUid);
+    // Sets the message's flags to these, \Recent aside.
+    void SetFlags(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                  const QByteArrayList& flags);
 
     // Told once after a start of run when old messages stay marked \Deleted
     // because the server cannot expunge them alone.

@@ -204,6 +204,8 @@ private slots:
     void everyStoreSavesTheSameFiles();
     void killedServerLosesNothingAndARerunFinishes();
     void aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext();
+    void anotherClientActingDuringTheAppendWins_data();
+    void anotherClientActingDuringTheAppendWins();
     void withoutUidplusTheRunSaysSoOnce();
 };
 
@@ -545,6 +547,48 @@ void tst_StoreContract::aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext() {
     for (const Kept& message : after)
         QVERIFY(!message.content.contains("Content-Disposition: attachment"));
     QCOMPARE(FilesIn(saved.path()).size(), 3);
+}
+
+void tst_StoreContract::anotherClientActingDuringTheAppendWins_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("expunged") << "expunge";
+    QTest::newRow("flagged") << "flag";
+}
+
+// Another mail program deletes or flags the message while its changed copy
+// is on its way: the deletion stays, the flag is kept.
+void tst_StoreContract::anotherClientActingDuringTheAppendWins() {
+    QFETCH(QString, action);
+    ImapStore store;
+    store.Deliver(MessageText("Busy", "body", {{"a.pdf", "%PDF busy"}}), {"\\Seen"}, Received);
+    const uint32_t uid = store.Server().messages("Work").at(0).uid;
+    bool acted = false;
+    CommitSteps::SetHook([&](CommitSteps::Step step, const QString&) {
+        if (step != CommitSteps::Step::Append || std::exchange(acted, true))
+            return;
+        if (action == "expunge")
+            store.Server().expungeMessage("Work", uid);
+        else
+            store.Server().flagMessage("Work", uid);
+    });
+    QTemporaryDir saved;
+    QuietRunWindow window;
+    window.saveFolder = saved.path();
+    ProcessAllAttachments(window, store.Folder());
+    CommitSteps::SetHook({});
+
+    QVERIFY(acted);
+    const QList<Kept> after = store.Messages();
+    if (action == "expunge") {
+        QCOMPARE(after.size(), 0);
+        QCOMPARE(window.told.size(), 1);
+        QVERIFY2(window.told[0].contains("by another program"), qPrintable(window.told[0]));
+        return;
+    }
+    QCOMPARE(window.told, QStringList());
+    QCOMPARE(after.size(), 1);
+    QCOMPARE(after[0].flags, (QByteArrayList{"\\Flagged", "\\Seen"}));
+    QVERIFY(!after[0].content.contains("a.pdf"));
 }
 
 void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {

@@ -25,13 +25,14 @@ void Filter(GMimeFilter* filter, char** data, size_t* length, bool complete) {
         g_mime_filter_filter(filter, *data, *length, 0, data, length, &prespace);
 }
 
-} // namespace
-
+// Whether the transfer encoding carries lines rather than octets.
 bool IsLineBased(GMimeContentEncoding encoding) {
     return encoding == GMIME_CONTENT_ENCODING_DEFAULT || encoding == GMIME_CONTENT_ENCODING_7BIT ||
            encoding == GMIME_CONTENT_ENCODING_8BIT ||
            encoding == GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
 }
+
+} // namespace
 
 bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteSink& sink,
                  LineEnds lineEnds) {

@@ -12,9 +12,6 @@ using ByteSink = std::function<bool(const char* data, size_t length)>;
 // store sent, so that the same mail gives the same bytes from every store.
 enum class LineEnds { AsStored, Local };
 
-// Whether the transfer encoding carries lines rather than octets.
-bool IsLineBased(GMimeContentEncoding encoding);
-
 // Reads source from its start in large pieces, undoes the transfer encoding
 // and feeds the result to sink. False when reading fails or sink stops.
 bool CopyDecoded(GMimeStream* source, GMimeContentEncoding encoding, const ByteSink& sink,

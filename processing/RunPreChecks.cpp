@@ -10,6 +10,27 @@
 #include <cstring>
 #include <unistd.h>
 
+namespace {
+
+// The store whose files folderText lies among, as "Name (directory)"; empty
+// when it lies outside every open store.
+QString StoreHolding(const QString& folderText, const MailNamespace& space) {
+    // Symbolic links and "..": a folder is where it really is.
+    const QString folder = QFileInfo(folderText).canonicalFilePath();
+    if (folder.isEmpty())
+        return {};
+    FolderCollection& stores = *space.Folders();
+    for (int index = 1; index <= stores.Count(); ++index) {
+        const std::shared_ptr<MailFolder> store = stores.Item(index);
+        const QString root = store->StoreRoot();
+        if (!root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/'))))
+            return QStringLiteral("%1 (%2)").arg(store->Name(), root);
+    }
+    return {};
+}
+
+} // namespace
+
 QString MailFolderRefusal(const QString& folderPath, const MailFolder& folder) {
     const QString reason = folder.CannotChangeReason();
     if (reason.isEmpty())
@@ -32,21 +53,6 @@ QString RunRefusal(qint16 method, const QString& folderPath, const MailFolder& f
     default:
         return {};
     }
-}
-
-QString StoreHolding(const QString& folderText, const MailNamespace& space) {
-    // Symbolic links and "..": a folder is where it really is.
-    const QString folder = QFileInfo(folderText).canonicalFilePath();
-    if (folder.isEmpty())
-        return {};
-    FolderCollection& stores = *space.Folders();
-    for (int index = 1; index <= stores.Count(); ++index) {
-        const std::shared_ptr<MailFolder> store = stores.Item(index);
-        const QString root = store->StoreRoot();
-        if (!root.isEmpty() && (folder == root || folder.startsWith(root + QLatin1Char('/'))))
-            return QStringLiteral("%1 (%2)").arg(store->Name(), root);
-    }
-    return {};
 }
 
 QString SaveFolderInStoreRefusal(const QString& folderText, const MailNamespace& space) {

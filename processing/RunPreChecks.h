@@ -17,6 +17,3 @@ QString SaveFolderRefusal(const QString& folderText, const MailNamespace& space)
 // A save folder inside an open mail store, where the store would read the
 // saved files as messages: names the store.
 QString SaveFolderInStoreRefusal(const QString& folderText, const MailNamespace& space);
-// The store whose files folderText lies among, as "Name (directory)"; empty
-// when it lies outside every open store.
-QString StoreHolding(const QString& folderText, const MailNamespace& space);

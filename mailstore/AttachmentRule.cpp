@@ -23,13 +23,9 @@ bool IsSignature(GMimeObject* part) {
            IsType(part, "application", "x-pkcs7-signature");
 }
 
-bool IsSigned(GMimeObject* part) {
-    return IsType(part, "multipart", "signed");
-}
-
 // A part whose bytes a signature covers, or whose content only a key opens.
 bool IsSealed(GMimeObject* part) {
-    return IsSigned(part) || IsType(part, "multipart", "encrypted") ||
+    return IsType(part, "multipart", "signed") || IsType(part, "multipart", "encrypted") ||
            IsType(part, "application", "pkcs7-mime") || IsType(part, "application", "x-pkcs7-mime");
 }
 
@@ -68,7 +64,7 @@ public:
 
     void ListAttachments(GMimeObject* part, GMimeObject* container) {
         if (IsSealed(part)) {
-            m_listing.sealedKept = m_listing.sealedKept || HoldsAttachments(part);
+            m_listing.sealedKept = true;
             return;
         }
         if (GMimeObject* data = AppleDoubleData(part);
@@ -92,21 +88,6 @@ public:
     }
 
 private:
-    // Whether the sealed part keeps what the user would otherwise have seen
-    // listed. The content of an encrypted one cannot be seen, so it may.
-    bool HoldsAttachments(GMimeObject* sealed) {
-        if (!IsSigned(sealed))
-            return true;
-        if (!GMIME_IS_MULTIPART(sealed) || g_mime_multipart_get_count(GMIME_MULTIPART(sealed)) < 1)
-            return false;
-        PartListing inside;
-        inside.textBody = m_listing.textBody;
-        inside.htmlBody = m_listing.htmlBody;
-        Walker walker(inside);
-        walker.ListAttachments(g_mime_multipart_get_part(GMIME_MULTIPART(sealed), 0), sealed);
-        return !inside.attachments.empty() || inside.sealedKept;
-    }
-
     // Whether "cid:" and the part's Content-ID stand in the HTML body.
     bool ShownByHtmlBody(GMimeObject* part) {
         const char* contentId = g_mime_object_get_content_id(part);

@@ -19,8 +19,8 @@ struct PartListing {
     GMimeObject* textBody = nullptr;
     GMimeObject* htmlBody = nullptr;
     std::vector<ListedPart> attachments;
-    // A signed or encrypted part holds what would otherwise be listed (an
-    // encrypted one always may): it stays as it is, signature and all.
+    // The message has a signed or encrypted part: it stays as it is,
+    // signature and all.
     bool sealedKept = false;
 };
 

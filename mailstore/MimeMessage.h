@@ -62,7 +62,7 @@ public:
     // The ambiguity that a run must report: the message lists attachments,
     // or hides parts nested too deeply to be listed at all.
     QString AmbiguityToReport() const;
-    // A signed or encrypted part keeps what would otherwise be attachments.
+    // The message has a signed or encrypted part, which stays as it is.
     bool KeepsSealedParts() const { return m_parts.sealedKept; }
     bool IsChanged() const { return m_changed; }
     // Writes the changed message to fd, the new file at path, and reads it

@@ -27,8 +27,8 @@ public:
     // Mail the user threw away (IMAP \Deleted, Maildir T): a run leaves it
     // alone, as a mail program would.
     virtual bool MarkedDeleted() const { return false; }
-    // A signed or encrypted part keeps what would otherwise be attachments;
-    // it stays byte for byte, and its parts are never offered.
+    // The message has a signed or encrypted part; it stays byte for byte,
+    // and nothing of it is ever offered.
     virtual bool KeepsSealedParts() const { return false; }
     // Throws MailStoreError when the message must be left as it is whatever
     // is removed from it (its structure is ambiguous) and it lists

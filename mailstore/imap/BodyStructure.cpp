@@ -18,8 +18,19 @@ bool NamesAFile(const mailimap_body_fld_param* parameters) {
     return false;
 }
 
+// Signed and encrypted mail is read, so that a run can say it left it alone.
+bool IsSealedSubtype(const char* subtype) {
+    const QByteArray name = QByteArray(subtype).toLower();
+    return name == "signed" || name == "encrypted" || name == "pkcs7-mime" ||
+           name == "x-pkcs7-mime";
+}
+
 bool MayBeAttachment(const mailimap_body_type_1part* part) {
     if (part->bd_type == MAILIMAP_BODY_TYPE_1PART_MSG)
+        return true;
+    if (part->bd_type == MAILIMAP_BODY_TYPE_1PART_BASIC &&
+        part->bd_data.bd_type_basic->bd_media_basic &&
+        IsSealedSubtype(part->bd_data.bd_type_basic->bd_media_basic->med_subtype))
         return true;
     const mailimap_body_fields* fields = part->bd_type == MAILIMAP_BODY_TYPE_1PART_TEXT
                                              ? part->bd_data.bd_type_text->bd_fields
@@ -40,7 +51,7 @@ bool MayHaveAttachments(const mailimap_body* body) {
     if (body->bd_type == MAILIMAP_BODY_1PART)
         return !body->bd_data.bd_body_1part || MayBeAttachment(body->bd_data.bd_body_1part);
     const mailimap_body_type_mpart* multipart = body->bd_data.bd_body_mpart;
-    if (!multipart)
+    if (!multipart || IsSealedSubtype(multipart->bd_media_subtype))
         return true;
     for (clistiter* at = clist_begin(multipart->bd_list); at; at = clist_next(at)) {
         if (MayHaveAttachments(static_cast<mailimap_body*>(clist_content(at))))

@@ -331,6 +331,8 @@ void tst_StoreContract::mailNotChosenStaysByteForByte() {
     const auto store = MakeStore(kind);
     const NamedContent pdf{{"report.pdf", "%PDF-1.4 signed"}};
     store->Deliver(PgpSignedMessage("Pgp signed", "Body", pdf), {"\\Seen"}, Received);
+    // Its signature alone was taken for an attachment before.
+    store->Deliver(PgpSignedMessage("Only signed", "Body"), {"\\Seen"}, Received);
     store->Deliver(PgpEncryptedMessage("Pgp encrypted", "Body", pdf), {"\\Seen"}, Received);
     store->Deliver(SmimeSignedMessage("Smime signed", "Body", pdf), {"\\Seen"}, Received);
     store->Deliver(SmimeOpaqueSignedMessage("Smime opaque", "Body", pdf), {"\\Seen"}, Received);
@@ -347,7 +349,7 @@ void tst_StoreContract::mailNotChosenStaysByteForByte() {
     ProcessAllAttachments(window, store->Folder());
 
     QCOMPARE(window.told, QStringList());
-    QCOMPARE(window.counts.sealed, 5);
+    QCOMPARE(window.counts.sealed, 6);
     QCOMPARE(window.counts.markedDeleted, 1);
     QCOMPARE(window.counts.processed, 1);
     QCOMPARE(FilesIn(saved.path()).keys(), QStringList{"F) Store~Work S) Plain  A)plain.pdf"});

@@ -16,6 +16,10 @@ public:
     // Where the folder's messages live, the same however the folder was
     // reached or named; empty when the store cannot tell.
     virtual QString Location() const { return QString(); }
+    // What names the folder's messages the same however the folder was
+    // reached or named, for a store without local files (an IMAP account,
+    // user@host, and mailbox); empty when the store cannot tell.
+    virtual QString RemoteName() const { return QString(); }
     // Listed at the first call and kept by this folder object, so that a run's
     // numbering holds while it rewrites messages.
     virtual std::shared_ptr<ItemCollection> Items() = 0;

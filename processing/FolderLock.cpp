@@ -5,18 +5,17 @@
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
-#include <QStandardPaths>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
 
 namespace {
 
-// Not the runtime folder: cron starts its jobs without XDG_RUNTIME_DIR, so a
-// job and the window would each lock in a folder of its own.
+// Not the runtime folder: cron starts its jobs without XDG_RUNTIME_DIR; and
+// not the cache folder a run is given, which cron may set otherwise: every
+// run of the user has the home folder.
 QString LockFolder() {
-    const QString folder = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
-                           QStringLiteral("/quillmere/locks");
+    const QString folder = QDir::homePath() + QStringLiteral("/.cache/quillmere/locks");
     QDir().mkpath(folder);
     return folder;
 }
@@ -34,7 +33,8 @@ FolderLock::FolderLock(const MailFolder& folder, const QString& folderPath)
     : m_directory(folder.Location()) {
     if (!m_directory.isEmpty())
         return;
-    m_lockFile = std::make_unique<QLockFile>(LockPath(folderPath));
+    const QString remote = folder.RemoteName();
+    m_lockFile = std::make_unique<QLockFile>(LockPath(remote.isEmpty() ? folderPath : remote));
     // A run may take hours; only a run that died leaves a lock to take over.
     m_lockFile->setStaleLockTime(0);
 }

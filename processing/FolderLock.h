@@ -10,7 +10,9 @@ class MailFolder;
 // window or from the command line, as any user and with any cache folder: a
 // folder whose messages live in a local directory is locked with flock on
 // that directory, which every process on the machine sees; any other folder
-// with a lock file in the user's cache folder (~/.cache/quillmere/locks).
+// with a lock file named after its account and mailbox in
+// ~/.cache/quillmere/locks, which every run of the user sees whatever cache
+// folder it was given.
 class FolderLock {
 public:
     // folderPath names the folder when its store cannot say where it lives.

@@ -1,6 +1,7 @@
 #include "ImapFolder.h"
 
 #include "ImapItems.h"
+#include "ImapSession.h"
 #include "mailstore/FolderCollection.h"
 
 #include <algorithm>
@@ -8,6 +9,13 @@
 ImapFolder::ImapFolder(std::shared_ptr<ImapSession> session, const QString& name,
                        const QByteArray& mailbox)
     : m_session(std::move(session)), m_name(name), m_mailbox(mailbox) {}
+
+QString ImapFolder::RemoteName() const {
+    if (m_mailbox.isEmpty())
+        return {};
+    // The port is left out: every address that reaches the account is one.
+    return m_session->Account().Name() + QLatin1Char('/') + QString::fromUtf8(m_mailbox);
+}
 
 std::shared_ptr<FolderCollection> ImapFolder::Folders() {
     std::vector<std::shared_ptr<MailFolder>> folders(m_children.begin(), m_children.end());

@@ -18,6 +18,7 @@ public:
                const QByteArray& mailbox = QByteArray());
 
     QString Name() const override { return m_name; }
+    QString RemoteName() const override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
 

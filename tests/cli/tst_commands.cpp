@@ -3,6 +3,10 @@
 #include "TcpRelay.h"
 #include "mailstore/FolderPath.h"
 #include "mailstore/StoreOptions.h"
+#include "mailstore/imap/ImapAccount.h"
+#include "mailstore/imap/ImapFolder.h"
+#include "mailstore/imap/ImapSession.h"
+#include "mailstore/imap/ImapTree.h"
 #include "mailstore/maildir/MaildirJournal.h"
 #include "processing/FolderLock.h"
 
@@ -430,6 +434,29 @@ private slots:
         QVERIFY2(outcome.err.contains("no terminal") && outcome.err.contains("--pass-cmd"),
                  qPrintable(outcome.err));
         QCOMPARE(outcome.out, QStringList());
+    }
+
+    // A run through another address of the account, with a cache folder of
+    // its own, still sees the folder held.
+    void anImapFolderHeldThroughAnotherAddressIsRefused() {
+        DovecotFixture server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        server.append("INBOX", MessageText("one", "b", {{"a.pdf", "%PDF a"}}));
+        const auto session =
+            std::make_shared<ImapSession>(ParseImapUrl(server.url()), [](const ImapAccount&) {
+                return DovecotFixture::password();
+            });
+        const auto inbox = OpenImapTree(session, "held")->Folders()->Item("Inbox");
+        FolderLock held(*inbox, "held/Inbox");
+        QVERIFY(held.TryLock());
+        TcpRelay relay(server.port());
+        QVERIFY(relay.start());
+        const Outcome outcome = Run({"delete", "alice@127.0.0.1/Inbox", "--imap", relay.url(),
+                                     "--pass-cmd", "echo secret"});
+        QCOMPARE(outcome.exitStatus, 2);
+        QVERIFY2(outcome.err.contains(FolderBusyText("alice@127.0.0.1/Inbox")),
+                 qPrintable(outcome.err));
+        QCOMPARE(server.messages("INBOX").size(), 1);
     }
 
     void anImapServerWithoutUidplusIsToldOnStandardError() {

@@ -11,8 +11,20 @@
 namespace CommitSteps {
 
 // Append: an IMAP server confirmed a changed message, whose old copy is still
-// there; the path is the mailbox.
-enum class Step { Create, Write, Sync, Link, Rename, Unlink, SyncDirectory, BeforeReplace, Append };
+// there; the path is the mailbox. FlagsRead: the old copy's flags were read
+// again to be carried over, just before it is marked for removal.
+enum class Step {
+    Create,
+    Write,
+    Sync,
+    Link,
+    Rename,
+    Unlink,
+    SyncDirectory,
+    BeforeReplace,
+    Append,
+    FlagsRead
+};
 
 using Hook = std::function<void(Step step, const QString& path)>;
 

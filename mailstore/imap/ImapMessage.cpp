@@ -2,6 +2,7 @@
 
 #include "ImapItems.h"
 #include "ImapSession.h"
+#include "mailstore/CommitSteps.h"
 #include "mailstore/MailStoreError.h"
 #include "mailstore/MimeMessage.h"
 
@@ -82,47 +83,66 @@ void ImapMessage::Append(const ScratchFile& scratch) {
     const uint32_t oldUid = m_listed.uid;
     // Flags the user set meanwhile in another program are kept; a message
     // deleted meanwhile is not brought back.
-    const std::optional<QByteArrayList> flags =
-        m_items->Session().CurrentFlags(m_items->Mailbox(), m_items->UidValidity(), oldUid);
-    if (!flags)
+    const std::optional<ListedMessage> before =
+        m_items->Session().CurrentState(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+    if (!before)
         throw MailStoreError(
             QStringLiteral("The message \"%1\" was removed from the server by another program "
                            "meanwhile; it is not stored again.")
                 .arg(Subject()),
             MailStoreError::Kind::ChangedMeanwhile);
-    m_listed.flags = *flags;
+    m_listed.flags = before->flags;
     const uint32_t newUid = m_items->Session().Append(
         m_items->Mailbox(), m_items->UidValidity(), oldUid, reinterpret_cast<const char*>(content),
         size, m_listed.flags, m_listed.internalDate);
     if (content)
         file.unmap(content);
-    if (newUid != 0)
-        FollowOtherClients(oldUid, newUid);
-    // The new message is on the server: from here on the item is that one,
-    // and only now may the old one go.
-    m_listed.uid = newUid;
-    m_items->Rebind(m_index, newUid, m_listed.flags);
-    m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+    if (newUid == 0) {
+        m_listed.uid = 0;
+        m_items->Rebind(m_index, 0, m_listed.flags);
+        m_items->Session().Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+        return;
+    }
+    ReplaceOldCopy(oldUid, newUid);
 }
 
-// Another program may have deleted or flagged the old message while the new
-// one was sent: a deletion wins, and the new copy goes again; flags set
-// meanwhile are carried over.
-void ImapMessage::FollowOtherClients(uint32_t oldUid, uint32_t newUid) {
+// Another program may delete or flag the old message while the new one is
+// on its way: a deletion wins, and the new copy goes again; flags set
+// meanwhile are carried over. Where the server keeps mod-sequences it
+// refuses to mark the old copy if its flags changed after they were read
+// here, so no change slips in between; they are read again.
+void ImapMessage::ReplaceOldCopy(uint32_t oldUid, uint32_t newUid) {
     ImapSession& session = m_items->Session();
-    const std::optional<QByteArrayList> flags =
-        session.CurrentFlags(m_items->Mailbox(), m_items->UidValidity(), oldUid);
-    if (!flags) {
-        session.TakeBack(m_items->Mailbox(), m_items->UidValidity(), newUid);
-        throw MailStoreError(
-            QStringLiteral("The message \"%1\" was removed from the server by another program "
-                           "while its changed copy was stored; the copy was removed again.")
-                .arg(Subject()),
-            MailStoreError::Kind::ChangedMeanwhile);
-    }
-    if (*flags != m_listed.flags) {
-        m_listed.flags = *flags;
-        session.SetFlags(m_items->Mailbox(), m_items->UidValidity(), newUid, *flags);
+    constexpr int Tries = 5;
+    for (int tried = 0;; ++tried) {
+        const std::optional<ListedMessage> now =
+            session.CurrentState(m_items->Mailbox(), m_items->UidValidity(), oldUid);
+        if (!now || tried == Tries) {
+            session.TakeBack(m_items->Mailbox(), m_items->UidValidity(), newUid);
+            m_items->Rebind(m_index, oldUid, m_listed.flags);
+            throw MailStoreError(
+                now ? QStringLiteral("The message \"%1\" kept being changed by another program "
+                                     "while it was replaced; it stays as it was.")
+                          .arg(Subject())
+                    : QStringLiteral("The message \"%1\" was removed from the server by another "
+                                     "program while its changed copy was stored; the copy was "
+                                     "removed again.")
+                          .arg(Subject()),
+                MailStoreError::Kind::ChangedMeanwhile);
+        }
+        if (now->flags != m_listed.flags) {
+            m_listed.flags = now->flags;
+            session.SetFlags(m_items->Mailbox(), m_items->UidValidity(), newUid, now->flags);
+        }
+        CommitSteps::Reached(CommitSteps::Step::FlagsRead, QString::fromUtf8(m_items->Mailbox()));
+        // The new message is on the server: from here on the item is that
+        // one, and only now may the old one go.
+        m_listed.uid = newUid;
+        m_items->Rebind(m_index, newUid, m_listed.flags);
+        if (session.Remove(m_items->Mailbox(), m_items->UidValidity(), oldUid, now->modseq) !=
+            ImapSession::Removal::Refused)
+            return;
+        m_listed.uid = oldUid;
     }
 }
 

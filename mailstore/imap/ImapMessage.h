@@ -34,7 +34,7 @@ public:
 
 private:
     MimeMessage& Downloaded() const;
-    void FollowOtherClients(uint32_t oldUid, uint32_t newUid);
+    void ReplaceOldCopy(uint32_t oldUid, uint32_t newUid);
     void Append(const ScratchFile& file);
 
     std::shared_ptr<ImapItems> m_items;

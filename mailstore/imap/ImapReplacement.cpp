@@ -10,6 +10,33 @@
 #include <algorithm>
 #include <utility>
 
+namespace {
+
+// The server's answer to a conditional STORE names the messages it left
+// alone because they changed after the given mod-sequence.
+bool InModifiedSet(const mailimap_response_info* answer, uint32_t uid) {
+    for (clistiter* at = answer ? clist_begin(answer->rsp_extension_list) : nullptr; at;
+         at = clist_next(at)) {
+        const auto* data = static_cast<mailimap_extension_data*>(clist_content(at));
+        if (data->ext_extension->ext_id != MAILIMAP_EXTENSION_CONDSTORE ||
+            data->ext_type != MAILIMAP_CONDSTORE_TYPE_RESP_TEXT_CODE)
+            continue;
+        const auto* code = static_cast<mailimap_condstore_resptextcode*>(data->ext_data);
+        if (code->cs_type != MAILIMAP_CONDSTORE_RESPTEXTCODE_MODIFIED)
+            continue;
+        const clist* ranges = code->cs_data.cs_modified_set->set_list;
+        for (clistiter* r = clist_begin(const_cast<clist*>(ranges)); r; r = clist_next(r)) {
+            const auto* range = static_cast<mailimap_set_item*>(clist_content(r));
+            // A range "n:*" has 0 as its last.
+            if (uid >= range->set_first && (range->set_last == 0 || uid <= range->set_last))
+                return true;
+        }
+    }
+    return false;
+}
+
+} // namespace
+
 // Replacing a message: the new one appended, the old one removed, and what a
 // lost connection leaves open in between settled at the next connection.
 
@@ -154,9 +181,10 @@ void ImapSession::ClosePending() {
     m_pending.reset();
 }
 
-bool ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+ImapSession::Removal ImapSession::Remove(const QByteArray& mailbox, uint32_t uidValidity,
+                                         uint32_t uid, uint64_t unchangedSince) {
     try {
-        return RemoveNow(mailbox, uidValidity, uid);
+        return RemoveNow(mailbox, uidValidity, uid, unchangedSince);
     } catch (const MailStoreError& error) {
         if (error.kind() != MailStoreError::Kind::Unreachable || !m_pending ||
             m_pending->oldUid != uid)
@@ -186,33 +214,48 @@ void ImapSession::SetFlags(const QByteArray& mailbox, uint32_t uidValidity, uint
     Check(result, QStringLiteral("Carrying flags over to the changed message"));
 }
 
-bool ImapSession::RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid) {
+ImapSession::Removal ImapSession::RemoveNow(const QByteArray& mailbox, uint32_t uidValidity,
+                                            uint32_t uid, uint64_t unchangedSince) {
     Select(mailbox, uidValidity);
-    const bool canExpunge = mailimap_has_uidplus(m_imap);
-    {
-        const SetRef one(mailimap_set_new_single(uid));
-        mailimap_store_att_flags* deleted =
-            mailimap_store_att_flags_new_add_flags_silent(NewFlagList({"\\Deleted"}));
-        const int result = Call([&] { return mailimap_uid_store(m_imap, one.get(), deleted); });
-        mailimap_store_att_flags_free(deleted);
-        Check(result, QStringLiteral("Marking the old message deleted"));
-    }
+    if (!MarkDeleted(uid, unchangedSince))
+        return Removal::Refused;
     const auto replaced = [&] {
         if (m_pending && m_pending->mailbox == mailbox && m_pending->oldUid == uid)
             ClosePending();
     };
-    if (!canExpunge) {
+    if (!mailimap_has_uidplus(m_imap)) {
         replaced();
         if (!std::exchange(m_toldLeftMarked, true) && m_notice)
             m_notice(QStringLiteral("The IMAP server %1 cannot remove single messages (it lacks "
                                     "UIDPLUS): the old copies of changed messages are left "
                                     "marked as deleted, for your mail program to expunge.")
                          .arg(m_account.Name()));
-        return false;
+        return Removal::LeftMarked;
     }
     const SetRef one(mailimap_set_new_single(uid));
     Check(Call([&] { return mailimap_uid_expunge(m_imap, one.get()); }),
           QStringLiteral("Removing the old message"));
     replaced();
-    return true;
+    return Removal::Expunged;
+}
+
+bool ImapSession::MarkDeleted(uint32_t uid, uint64_t unchangedSince) {
+    const bool conditional = unchangedSince != 0 && mailimap_has_condstore(m_imap);
+    int result = 0;
+    if (conditional) {
+        // libetpan's own conditional STORE leaves out the blank before the
+        // modifier, which servers reject; the command holds numbers only.
+        const QByteArray command = QByteArrayLiteral("UID STORE ") + QByteArray::number(uid) +
+                                   " (UNCHANGEDSINCE " + QByteArray::number(unchangedSince) +
+                                   ") +FLAGS.SILENT (\\Deleted)";
+        result = Call([&] { return mailimap_custom_command(m_imap, command.constData()); });
+    } else {
+        const SetRef one(mailimap_set_new_single(uid));
+        mailimap_store_att_flags* deleted =
+            mailimap_store_att_flags_new_add_flags_silent(NewFlagList({"\\Deleted"}));
+        result = Call([&] { return mailimap_uid_store(m_imap, one.get(), deleted); });
+        mailimap_store_att_flags_free(deleted);
+    }
+    Check(result, QStringLiteral("Marking the old message deleted"));
+    return !conditional || !InModifiedSet(m_imap->imap_response_info, uid);
 }

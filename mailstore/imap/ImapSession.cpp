@@ -353,21 +353,24 @@ void ImapSession::FetchChunks(const QByteArray& mailbox, uint32_t uidValidity, u
     }
 }
 
-std::optional<QByteArrayList> ImapSession::CurrentFlags(const QByteArray& mailbox,
-                                                        uint32_t uidValidity, uint32_t uid) {
+std::optional<ListedMessage> ImapSession::CurrentState(const QByteArray& mailbox,
+                                                       uint32_t uidValidity, uint32_t uid) {
     Select(mailbox, uidValidity);
     // Expunges by other programs reach this session only at a command
     // that allows them; until then the server still answers for the message.
     Check(Call([&] { return mailimap_noop(m_imap); }), QStringLiteral("Asking for changes"));
     const SetRef one(mailimap_set_new_single(uid));
-    const FetchTypeRef what(mailimap_fetch_type_new_fetch_att(mailimap_fetch_att_new_flags()));
+    const FetchTypeRef what(mailimap_fetch_type_new_fetch_att_list_empty());
+    mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_flags());
+    if (mailimap_has_condstore(m_imap))
+        mailimap_fetch_type_new_fetch_att_list_add(what.get(), mailimap_fetch_att_new_modseq());
     clist* raw = nullptr;
     Check(Call([&] { return mailimap_uid_fetch(m_imap, one.get(), what.get(), &raw); }),
           QStringLiteral("Reading a message's flags"));
     const FetchResultRef result(raw);
-    for (const ListedMessage& message : ListedMessages(result.get())) {
+    for (ListedMessage& message : ListedMessages(result.get())) {
         if (message.uid == uid)
-            return message.flags;
+            return std::move(message);
     }
     return std::nullopt;
 }

@@ -55,9 +55,10 @@ public:
     // Streams the whole message into fd in partial fetches of bounded size,
     // without setting \Seen.
     void FetchMessage(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid, int fd);
-    // The message's flags as they are now; none when it is no longer there.
-    std::optional<QByteArrayList> CurrentFlags(const QByteArray& mailbox, uint32_t uidValidity,
-                                               uint32_t uid);
+    // The message's flags, and its mod-sequence where the server keeps
+    // them, as they are now; none when it is no longer there.
+    std::optional<ListedMessage> CurrentState(const QByteArray& mailbox, uint32_t uidValidity,
+                                              uint32_t uid);
     // Appends size bytes at content with the flags and date as the
     // replacement of oldUid; returns the new UID, or 0 when the server does
     // not say it (no UIDPLUS). When the connection drops before the server's
@@ -68,9 +69,19 @@ public:
     uint32_t Append(const QByteArray& mailbox, uint32_t uidValidity, uint32_t oldUid,
                     const char* content, qint64 size, const QByteArrayList& flags,
                     const InternalDate& date);
-    // Marks the message \Deleted and expunges that UID alone. Without UIDPLUS
-    // nothing is expunged and false is returned: the message stays, marked.
-    bool Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
+    enum class Removal {
+        Expunged,
+        // The server cannot expunge one message (no UIDPLUS): it stays, marked.
+        LeftMarked,
+        // Another program changed the message after unchangedSince; nothing
+        // was done to it.
+        Refused,
+    };
+    // Marks the message \Deleted and expunges that UID alone. With a
+    // mod-sequence (not 0), the server marks it only if nothing changed it
+    // since.
+    Removal Remove(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                   uint64_t unchangedSince = 0);
     // Gives up the replacement under way: its appended copy newUid goes.
     void TakeBack(const QByteArray& mailbox, uint32_t uidValidity, uint32_t newUid);
     // Sets the message's flags to these, \Recent aside.
@@ -121,7 +132,10 @@ private:
     // Removes the old message of a replacement whose new one is proven on
     // the server; forgets one whose new one never arrived.
     void SettlePendingReplacement();
-    bool RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid);
+    Removal RemoveNow(const QByteArray& mailbox, uint32_t uidValidity, uint32_t uid,
+                      uint64_t unchangedSince = 0);
+    // Marks uid \Deleted, if unchangedSince allows: false when it did not.
+    bool MarkDeleted(uint32_t uid, uint64_t unchangedSince);
     // The open replacement outlives the connection, and the program: kept on
     // disk until it is settled.
     void KeepPending();

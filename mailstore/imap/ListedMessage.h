@@ -32,4 +32,7 @@ struct ListedMessage {
     // The structure holds a part that the attachment rule could list; a
     // message without one is never downloaded.
     bool mayHaveAttachments = false;
+    // The message's mod-sequence where the server keeps them and it was
+    // asked for; else 0.
+    uint64_t modseq = 0;
 };

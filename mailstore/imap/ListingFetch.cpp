@@ -52,6 +52,13 @@ void Read(const mailimap_msg_att_static* item, ListedMessage& message) {
     }
 }
 
+uint64_t ModSequence(const mailimap_extension_data* data) {
+    if (!data || data->ext_extension->ext_id != MAILIMAP_EXTENSION_CONDSTORE ||
+        data->ext_type != MAILIMAP_CONDSTORE_TYPE_FETCH_DATA)
+        return 0;
+    return static_cast<const mailimap_condstore_fetch_mod_resp*>(data->ext_data)->cs_modseq_value;
+}
+
 template <typename Visit> void ForEachItem(const mailimap_msg_att* answer, Visit visit) {
     for (clistiter* at = clist_begin(answer->att_list); at; at = clist_next(at))
         visit(static_cast<mailimap_msg_att_item*>(clist_content(at)));
@@ -95,6 +102,8 @@ std::vector<ListedMessage> ListedMessages(clist* fetchResult) {
                             Read(item->att_data.att_static, message);
                         else if (item->att_type == MAILIMAP_MSG_ATT_ITEM_DYNAMIC)
                             message.flags = FlagNames(item->att_data.att_dyn->att_list);
+                        else if (item->att_type == MAILIMAP_MSG_ATT_ITEM_EXTENSION)
+                            message.modseq = ModSequence(item->att_data.att_extension_data);
                     });
         if (message.uid != 0)
             messages.push_back(std::move(message));

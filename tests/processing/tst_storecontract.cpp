@@ -553,20 +553,26 @@ void tst_StoreContract::aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext() {
 
 void tst_StoreContract::anotherClientActingDuringTheAppendWins_data() {
     QTest::addColumn<QString>("action");
-    QTest::newRow("expunged") << "expunge";
-    QTest::newRow("flagged") << "flag";
+    QTest::addColumn<CommitSteps::Step>("at");
+    QTest::newRow("expunged during the append") << "expunge" << CommitSteps::Step::Append;
+    QTest::newRow("flagged during the append") << "flag" << CommitSteps::Step::Append;
+    QTest::newRow("expunged after its flags were read")
+        << "expunge" << CommitSteps::Step::FlagsRead;
+    QTest::newRow("flagged after its flags were read") << "flag" << CommitSteps::Step::FlagsRead;
 }
 
 // Another mail program deletes or flags the message while its changed copy
-// is on its way: the deletion stays, the flag is kept.
+// is on its way, or just before its old copy goes: the deletion stays, the
+// flag is kept.
 void tst_StoreContract::anotherClientActingDuringTheAppendWins() {
     QFETCH(QString, action);
+    QFETCH(CommitSteps::Step, at);
     ImapStore store;
     store.Deliver(MessageText("Busy", "body", {{"a.pdf", "%PDF busy"}}), {"\\Seen"}, Received);
     const uint32_t uid = store.Server().messages("Work").at(0).uid;
     bool acted = false;
     CommitSteps::SetHook([&](CommitSteps::Step step, const QString&) {
-        if (step != CommitSteps::Step::Append || std::exchange(acted, true))
+        if (step != at || std::exchange(acted, true))
             return;
         if (action == "expunge")
             store.Server().expungeMessage("Work", uid);

@@ -14,6 +14,8 @@ public:
     virtual QString FileName() const = 0;
     // Decoded size in bytes.
     virtual qint64 Size() const = 0;
+    // The declared MIME type, in lower case: "application/pdf".
+    virtual QString MimeType() const = 0;
     // Writes the decoded content to a new file at path; fails rather than
     // replace a file that exists. progress is called after each piece
     // written, so that a window stays painted through a big attachment.

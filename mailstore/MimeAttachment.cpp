@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -62,10 +63,13 @@ MimeAttachment::MimeAttachment(std::shared_ptr<MimeMessage> message, GMimeObject
 // anew, and its own end of a leaf moves with the line ending of the delimiter
 // after it. Of an AppleDouble pair the file is its data fork; the resource
 // fork means nothing off a Mac.
+GMimeObject* MimeAttachment::ContentPart() const {
+    GMimeObject* data = AppleDoubleData(m_part.get());
+    return data ? data : m_part.get();
+}
+
 bool MimeAttachment::WriteContent(const ByteSink& sink) const {
-    GMimeObject* part = AppleDoubleData(m_part.get());
-    if (!part)
-        part = m_part.get();
+    GMimeObject* part = ContentPart();
     const char* transfer = g_mime_object_get_header(part, "Content-Transfer-Encoding");
     const GMimeContentEncoding encoding =
         transfer ? g_mime_content_encoding_from_string(transfer) : GMIME_CONTENT_ENCODING_DEFAULT;
@@ -90,7 +94,47 @@ bool MimeAttachment::WriteContent(const ByteSink& sink) const {
                        g_mime_data_wrapper_get_encoding(content), sink, LineEnds::Local);
 }
 
+// Every four characters of the base64 alphabet ('=' among them) are three
+// bytes, less one for each '=' among the last two: what GMime's decoder
+// gives for the same bytes, without decoding them.
+std::optional<qint64> MimeAttachment::StoredBase64Size() const {
+    GMimeObject* part = ContentPart();
+    const char* transfer = g_mime_object_get_header(part, "Content-Transfer-Encoding");
+    if (!transfer || g_mime_content_encoding_from_string(transfer) != GMIME_CONTENT_ENCODING_BASE64)
+        return std::nullopt;
+    const std::optional<ByteRange> body = m_message->StoredBody(part);
+    if (!body)
+        return std::nullopt;
+    const auto source = GObjectRef<GMimeStream>::adopt(
+        g_mime_stream_substream(m_message->File(), body->begin, body->end));
+    qint64 symbols = 0;
+    bool lastPads = false;
+    bool oneBeforePads = false;
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t read = g_mime_stream_read(source.get(), buffer, sizeof buffer);
+        if (read < 0)
+            return std::nullopt;
+        if (read == 0)
+            break;
+        for (ssize_t i = 0; i < read; ++i) {
+            const char c = buffer[i];
+            const bool symbol = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||
+                                (c >= '0' && c <= '9') || c == '+' || c == '/';
+            if (symbol || c == '=') {
+                ++symbols;
+                oneBeforePads = lastPads;
+                lastPads = c == '=';
+            }
+        }
+    }
+    const qint64 bytes = symbols / 4 * 3;
+    return bytes - std::min<qint64>(int(lastPads) + int(oneBeforePads), bytes);
+}
+
 qint64 MimeAttachment::Size() const {
+    if (!m_size)
+        m_size = StoredBase64Size();
     if (!m_size) {
         qint64 counted = 0;
         const bool read = WriteContent([&counted](const char*, size_t length) {
@@ -116,6 +160,13 @@ void MimeAttachment::SaveAsFile(const QString& path, const std::function<void()>
     m_size = file.Size();
     file.SetLanded(std::move(landed));
     m_message->Saved(std::move(file));
+}
+
+QString MimeAttachment::MimeType() const {
+    char* type = g_mime_content_type_get_mime_type(g_mime_object_get_content_type(ContentPart()));
+    const QString text = QString::fromUtf8(type).toLower();
+    g_free(type);
+    return text;
 }
 
 bool MimeAttachment::IsSavedAs(const QString& path) const {

@@ -163,9 +163,18 @@ void MimeMessage::SetSubject(const QString& subject) {
     m_editable = false;
 }
 
-QString MimeMessage::SenderName() const {
-    GMimeHeader* from = g_mime_header_list_get_header(
-        g_mime_object_get_header_list(GMIME_OBJECT(m_message.get())), "From");
+namespace {
+
+// The first sender of the From header: a group's first member, or the name
+// alone where there is no address.
+struct Sender {
+    QString name;
+    QString address;
+};
+
+Sender FirstSender(GMimeMessage* message) {
+    GMimeHeader* from =
+        g_mime_header_list_get_header(g_mime_object_get_header_list(GMIME_OBJECT(message)), "From");
     if (!from)
         return {};
     char* unfolded =
@@ -182,10 +191,22 @@ QString MimeMessage::SenderName() const {
         if (internet_address_list_length(members) > 0)
             sender = internet_address_list_get_address(members, 0);
     }
-    const QString name = QString::fromUtf8(internet_address_get_name(sender)).trimmed();
-    if (!name.isEmpty() || !INTERNET_ADDRESS_IS_MAILBOX(sender))
-        return name;
-    return QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    Sender found{QString::fromUtf8(internet_address_get_name(sender)).trimmed(), {}};
+    if (INTERNET_ADDRESS_IS_MAILBOX(sender))
+        found.address =
+            QString::fromUtf8(internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(sender)));
+    return found;
+}
+
+} // namespace
+
+QString MimeMessage::SenderName() const {
+    const Sender sender = FirstSender(m_message.get());
+    return sender.name.isEmpty() ? sender.address : sender.name;
+}
+
+QString MimeMessage::SenderAddress() const {
+    return FirstSender(m_message.get()).address;
 }
 
 QString MimeMessage::Body() const {

@@ -36,6 +36,7 @@ public:
     // written back byte for byte as it came.
     void SetSubject(const QString& subject);
     QString SenderName() const;
+    QString SenderAddress() const;
     QString Body() const;
     // The date of the topmost Received: header; invalid when there is none
     // that can be read.

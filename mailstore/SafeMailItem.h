@@ -18,6 +18,8 @@ public:
     virtual void SetSubject(const QString& subject) = 0;
     virtual QDateTime ReceivedTime() const = 0;
     virtual QString SenderName() const = 0;
+    // The From address alone, "ann@example.com"; empty when there is none.
+    virtual QString SenderAddress() const = 0;
     virtual QString Body() const = 0;
 
     virtual int AttachmentCount() const = 0;

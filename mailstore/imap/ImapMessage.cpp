@@ -56,6 +56,10 @@ QString ImapMessage::SenderName() const {
     return m_message ? m_message->SenderName() : m_listed.senderName;
 }
 
+QString ImapMessage::SenderAddress() const {
+    return m_message ? m_message->SenderAddress() : m_listed.senderAddress;
+}
+
 QString ImapMessage::Body() const {
     return Downloaded().Body();
 }

@@ -22,6 +22,7 @@ public:
     void SetSubject(const QString& subject) override;
     QDateTime ReceivedTime() const override;
     QString SenderName() const override;
+    QString SenderAddress() const override;
     QString Body() const override;
 
     int AttachmentCount() const override;

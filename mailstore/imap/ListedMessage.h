@@ -29,6 +29,7 @@ struct ListedMessage {
     QByteArrayList flags;
     QString subject;
     QString senderName;
+    QString senderAddress;
     // The structure holds a part that the attachment rule could list; a
     // message without one is never downloaded.
     bool mayHaveAttachments = false;

@@ -14,16 +14,14 @@ InternalDate FromImap(const mailimap_date_time* date) {
             date->dt_min, date->dt_sec,   date->dt_zone};
 }
 
-QString SenderOf(const mailimap_envelope* envelope) {
+const mailimap_address* SenderOf(const mailimap_envelope* envelope) {
     if (!envelope->env_from || !envelope->env_from->frm_list ||
         clist_isempty(envelope->env_from->frm_list))
-        return {};
-    const auto* address =
-        static_cast<mailimap_address*>(clist_content(clist_begin(envelope->env_from->frm_list)));
-    const QString name =
-        address->ad_personal_name ? DecodedText(address->ad_personal_name) : QString();
-    if (!name.isEmpty())
-        return name;
+        return nullptr;
+    return static_cast<mailimap_address*>(clist_content(clist_begin(envelope->env_from->frm_list)));
+}
+
+QString AddressOf(const mailimap_address* address) {
     const QString mailbox = QString::fromUtf8(address->ad_mailbox_name);
     return address->ad_host_name ? mailbox + '@' + QString::fromUtf8(address->ad_host_name)
                                  : mailbox;
@@ -41,7 +39,12 @@ void Read(const mailimap_msg_att_static* item, ListedMessage& message) {
         if (const mailimap_envelope* envelope = item->att_data.att_env) {
             message.subject =
                 envelope->env_subject ? DecodedText(envelope->env_subject) : QString();
-            message.senderName = SenderOf(envelope);
+            if (const mailimap_address* sender = SenderOf(envelope)) {
+                message.senderAddress = AddressOf(sender);
+                const QString name =
+                    sender->ad_personal_name ? DecodedText(sender->ad_personal_name) : QString();
+                message.senderName = name.isEmpty() ? message.senderAddress : name;
+            }
         }
         break;
     case MAILIMAP_MSG_ATT_BODYSTRUCTURE:

@@ -41,6 +41,10 @@ QString MaildirMessage::SenderName() const {
     return m_message->SenderName();
 }
 
+QString MaildirMessage::SenderAddress() const {
+    return m_message->SenderAddress();
+}
+
 QString MaildirMessage::Body() const {
     return m_message->Body();
 }

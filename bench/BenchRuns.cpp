@@ -49,14 +49,13 @@ public:
     void Repaint() override {}
     void LetEventsRun() override {}
     bool ProcessingActive() const override { return true; }
-    qint16 ProcessingMode() const override { return static_cast<qint16>(m_method); }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString SaveFolderText() const override { return m_saveFolder; }
-    QString FolderToManageText() const override { return FolderPath; }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return QString(); }
+    RunOptions Options() const override {
+        RunOptions options;
+        options.method = static_cast<RunMethod>(m_method);
+        options.folder = FolderPath;
+        options.saveFolder = m_saveFolder;
+        return options;
+    }
     void Tell(const QString& text) override {
         std::fprintf(stderr, "shown: %s\n", qPrintable(text));
     }

@@ -79,8 +79,8 @@ void Listing(const QString& scratch, int listed) {
 double SaveAll(const std::shared_ptr<MailFolder>& folder, const QString& saveFolder) {
     QDir().mkpath(saveFolder);
     QuietRunWindow window;
-    window.saveFolder = saveFolder;
-    window.folderToManage = QStringLiteral("Bench/Inbox");
+    window.options.saveFolder = saveFolder;
+    window.options.folder = QStringLiteral("Bench/Inbox");
     QElapsedTimer timer;
     timer.start();
     ProcessAllAttachments(window, folder);

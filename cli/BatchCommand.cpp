@@ -17,14 +17,14 @@ namespace {
 // A log that cannot be written would lose every record. The check creates
 // nothing: a run refused afterwards leaves no empty log behind.
 bool LogUsable(const CommandOptions& options) {
-    if (options.logFile.isEmpty())
+    if (options.run.logFile.isEmpty())
         return true;
-    const QFileInfo log(options.logFile);
+    const QFileInfo log(options.run.logFile);
     const bool writable = log.exists() ? log.isFile() && log.isWritable()
                                        : QFileInfo(log.absolutePath()).isWritable();
     if (!writable)
         PrintError(options.command,
-                   QStringLiteral("the log file %1 cannot be written").arg(options.logFile));
+                   QStringLiteral("the log file %1 cannot be written").arg(options.run.logFile));
     return writable;
 }
 
@@ -32,7 +32,7 @@ bool LogUsable(const CommandOptions& options) {
 bool RunAllowed(const CommandOptions& options, const MailNamespace& space,
                 const MailFolder& folder) {
     const QString refusal =
-        RunRefusal(options.Method(), options.folderPath, folder, options.saveFolder, space);
+        RunRefusal(options.run.method, options.run.folder, folder, options.run.saveFolder, space);
     if (!refusal.isEmpty())
         PrintError(options.command, refusal);
     return refusal.isEmpty();
@@ -44,7 +44,7 @@ QString MessageText(const QString& subject) {
 
 int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
     ConsoleRun run(options);
-    const bool saving = run.ProcessingMode() == 1;
+    const bool saving = options.run.method == RunMethod::SaveAll;
     int attachments = 0;
     qint64 bytes = 0;
     const RunCounts counts = PlanAllAttachments(run, folder, [&](const PlannedStep& step) {
@@ -63,7 +63,7 @@ int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& fol
     });
     PrintLine(QStringLiteral("dry run, nothing changed: %1 of %2 messages would change, %3 "
                              "attachments (%4) would be %5")
-                  .arg(counts.processed)
+                  .arg(counts.changed)
                   .arg(counts.found)
                   .arg(attachments)
                   .arg(Megabytes(bytes),
@@ -81,9 +81,9 @@ int RunBatchCommand(const CommandOptions& options, const MailNamespace& space,
         return RunAllowed(options, space, *folder) ? DryRun(options, folder) : ExitRefused;
     // Checked once the folder is ours, so that nothing changes between the
     // check and the run.
-    FolderLock lock(*folder, options.folderPath);
+    FolderLock lock(*folder, options.run.folder);
     if (!lock.TryLock()) {
-        PrintError(options.command, FolderBusyText(options.folderPath));
+        PrintError(options.command, FolderBusyText(options.run.folder));
         return ExitRefused;
     }
     if (!RunAllowed(options, space, *folder) || !LogUsable(options))

@@ -4,12 +4,13 @@
 #include "ExitStatus.h"
 
 #include <QCommandLineParser>
+#include <QDate>
 #include <array>
 #include <cstdio>
 
 namespace {
 
-enum Takes { Folder = 1, SaveFolder = 2, DateRange = 4, LogFile = 8, DryRun = 16 };
+enum Takes { Folder = 1, SaveFolder = 2, DateRange = 4, LogFile = 8, DryRun = 16, Filters = 32 };
 
 struct CommandShape {
     const char* name;
@@ -21,13 +22,13 @@ const std::array<CommandShape, 4> Commands{{
     {"save",
      "Saves every attachment of the mail folder's messages into DIR, named as the window names "
      "them, and removes it from its message once its file is written.",
-     Folder | SaveFolder | DateRange | LogFile | DryRun},
+     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters},
     {"delete", "Removes every attachment from the mail folder's messages.",
-     Folder | DateRange | DryRun},
+     Folder | DateRange | DryRun | Filters},
     {"list",
      "Lists every attachment of the mail folder's messages, one line each: received date, size "
      "in bytes, subject and file name, separated by tabs. Changes nothing.",
-     Folder | DateRange},
+     Folder | DateRange | Filters},
     {"folders", "Lists the mail folder tree, one folder path per line. Changes nothing.", 0},
 }};
 
@@ -37,6 +38,35 @@ const CommandShape* ShapeOf(const QString& name) {
             return &shape;
     }
     return nullptr;
+}
+
+void AddFilterOptions(QCommandLineParser& parser) {
+    parser.addOption({QStringLiteral("larger-than"),
+                      QStringLiteral("Only attachments of at least SIZE bytes decoded; k, M and G "
+                                     "are powers of 1024: 500k, 1M, 2G."),
+                      QStringLiteral("SIZE")});
+    parser.addOption({QStringLiteral("type"),
+                      QStringLiteral("Only attachments of one of these types, comma-separated: a "
+                                     "MIME type glob (application/pdf, image/*) or a file name "
+                                     "extension (.zip)."),
+                      QStringLiteral("TYPES")});
+    parser.addOption({QStringLiteral("keep-type"),
+                      QStringLiteral("Never attachments of these types, given as for --type."),
+                      QStringLiteral("TYPES")});
+    parser.addOption({QStringLiteral("name"),
+                      QStringLiteral("Only attachments whose file name matches the glob: *.pdf."),
+                      QStringLiteral("GLOB")});
+    parser.addOption({QStringLiteral("sender"),
+                      QStringLiteral("Only messages whose From address matches: a glob when it "
+                                     "holds * ? or [, else a part of the address (@example.com)."),
+                      QStringLiteral("TEXT")});
+    parser.addOption({QStringLiteral("older-than"),
+                      QStringLiteral("Only messages received that long ago or longer: 90d, 6m, "
+                                     "2y (days, calendar months, years)."),
+                      QStringLiteral("AGE")});
+    parser.addOption({QStringLiteral("newer-than"),
+                      QStringLiteral("Only messages received that long ago or less."),
+                      QStringLiteral("AGE")});
 }
 
 void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
@@ -59,6 +89,8 @@ void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
                           QStringLiteral("Only messages received on or before this day."),
                           QStringLiteral("YYYY-MM-DD")});
     }
+    if (shape.takes & Filters)
+        AddFilterOptions(parser);
     if (shape.takes & LogFile)
         parser.addOption({QStringLiteral("log"),
                           QStringLiteral("Appends one record for each saved attachment to FILE, "
@@ -87,11 +119,52 @@ std::optional<QDate> DayOption(const QCommandLineParser& parser, const QString& 
     return day;
 }
 
+// An age such as 90d, or the reason it is none.
+std::optional<std::optional<Age>> AgeOption(const QCommandLineParser& parser, const QString& option,
+                                            QString& error) {
+    if (!parser.isSet(option))
+        return std::optional<Age>();
+    const std::optional<Age> age = AgeFromText(parser.value(option));
+    if (!age)
+        error = QStringLiteral("--%1 %2 is no age such as 90d, 6m or 2y")
+                    .arg(option, parser.value(option));
+    return age ? std::optional<std::optional<Age>>(age) : std::nullopt;
+}
+
+// The filters, or none with the reason in error.
+std::optional<AttachmentFilters> FiltersOf(const QCommandLineParser& parser, QString& error) {
+    AttachmentFilters filters;
+    if (parser.isSet(QStringLiteral("larger-than"))) {
+        const std::optional<qint64> size =
+            SizeFromText(parser.value(QStringLiteral("larger-than")));
+        if (!size) {
+            error = QStringLiteral("--larger-than %1 is no size such as 500k, 1M or 2G")
+                        .arg(parser.value(QStringLiteral("larger-than")));
+            return std::nullopt;
+        }
+        filters.largerThan = *size;
+    }
+    filters.types = ListFromText(parser.value(QStringLiteral("type")));
+    filters.keepTypes = ListFromText(parser.value(QStringLiteral("keep-type")));
+    filters.name = parser.value(QStringLiteral("name"));
+    filters.sender = parser.value(QStringLiteral("sender"));
+    const auto older = AgeOption(parser, QStringLiteral("older-than"), error);
+    const auto newer =
+        older ? AgeOption(parser, QStringLiteral("newer-than"), error) : std::nullopt;
+    if (!older || !newer)
+        return std::nullopt;
+    filters.olderThan = *older;
+    filters.newerThan = *newer;
+    return filters;
+}
+
 // The options, or the one line that says what is wrong with them.
 std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const CommandShape& shape,
                                         QString& error) {
     CommandOptions options;
     options.command = QString::fromUtf8(shape.name);
+    options.run.method =
+        options.command == QLatin1String("save") ? RunMethod::SaveAll : RunMethod::DeleteAll;
     QStringList positional = parser.positionalArguments();
     positional.removeFirst();
     if (shape.takes & Folder) {
@@ -99,15 +172,15 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
             error = QStringLiteral("no mail folder given (a folder path such as Maildir/Inbox)");
             return std::nullopt;
         }
-        options.folderPath = positional.takeFirst();
+        options.run.folder = positional.takeFirst();
     }
     if (!positional.isEmpty()) {
         error = QStringLiteral("unexpected argument %1").arg(positional.first());
         return std::nullopt;
     }
     if (shape.takes & SaveFolder) {
-        options.saveFolder = parser.value(QStringLiteral("to"));
-        if (options.saveFolder.isEmpty()) {
+        options.run.saveFolder = parser.value(QStringLiteral("to"));
+        if (options.run.saveFolder.isEmpty()) {
             error = QStringLiteral("no --to DIR given: where should the attachments go?");
             return std::nullopt;
         }
@@ -123,11 +196,26 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
                         .arg(from->toString(Qt::ISODate), thru->toString(Qt::ISODate));
             return std::nullopt;
         }
-        options.from = *from;
-        options.thru = *thru;
+        options.run.dateRangeOn = from->isValid() || thru->isValid();
+        options.run.start = from->isValid() ? *from : QDate(1, 1, 1);
+        options.run.thru = thru->isValid() ? *thru : QDate(9999, 12, 31);
     }
-    if (shape.takes & LogFile)
-        options.logFile = parser.value(QStringLiteral("log"));
+    if (shape.takes & Filters) {
+        const std::optional<AttachmentFilters> filters = FiltersOf(parser, error);
+        if (!filters)
+            return std::nullopt;
+        // Two ways of saying which days, which might contradict each other.
+        if (options.run.dateRangeOn && (filters->olderThan || filters->newerThan)) {
+            error = QStringLiteral("--from and --thru cannot be combined with --older-than or "
+                                   "--newer-than");
+            return std::nullopt;
+        }
+        options.run.filters = *filters;
+    }
+    if (shape.takes & LogFile) {
+        options.run.logFile = parser.value(QStringLiteral("log"));
+        options.run.logSaves = !options.run.logFile.isEmpty();
+    }
     if (shape.takes & DryRun)
         options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     error = StoreOptionsError(parser);

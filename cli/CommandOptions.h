@@ -1,8 +1,8 @@
 #pragma once
 
 #include "mailstore/StoreOptions.h"
+#include "processing/RunOptions.h"
 
-#include <QDate>
 #include <QString>
 #include <optional>
 
@@ -10,22 +10,11 @@
 // opening a store.
 struct CommandOptions {
     QString command;
-    QString folderPath;
-    QString saveFolder;
-    // Invalid where the user gave no bound.
-    QDate from;
-    QDate thru;
-    QString logFile;
+    // What the run is told, as the window would tell it; a missing date
+    // bound lets every day through on its side.
+    RunOptions run;
     bool dryRun = false;
     StoreOptions stores;
-
-    // The date range as the runs test it: a missing bound lets every day
-    // through on its side.
-    bool DateRangeOn() const { return from.isValid() || thru.isValid(); }
-    QDate StartDate() const { return from.isValid() ? from : QDate(1, 1, 1); }
-    QDate ThruDate() const { return thru.isValid() ? thru : QDate(9999, 12, 31); }
-    // The window's method that the command runs: 1 save all, 0 delete all.
-    qint16 Method() const { return command == QLatin1String("save") ? 1 : 0; }
 };
 
 // Whether the first argument names one of the commands.

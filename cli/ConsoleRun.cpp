@@ -48,10 +48,6 @@ bool ConsoleRun::ProcessingActive() const {
     return stopAsked == 0;
 }
 
-qint16 ConsoleRun::ProcessingMode() const {
-    return m_options.Method();
-}
-
 void ConsoleRun::MessageDone(const RunCounts& counts) {
     m_counts = counts;
     ShowProgress(counts.checked == counts.found);
@@ -74,7 +70,7 @@ void ConsoleRun::ShowProgress(bool now) {
     if (!now && m_lastProgress >= 0 && elapsed - m_lastProgress < ProgressIntervalMs)
         return;
     m_lastProgress = elapsed;
-    const bool saving = ProcessingMode() == 1;
+    const bool saving = m_options.run.method == RunMethod::SaveAll;
     const qint64 bytes = saving ? m_savedBytes : m_removedBytes;
     WriteToTerminal(QStringLiteral("\r\x1b[K%1/%2 messages  %3  %4 attachments  %5  %6/s")
                         .arg(m_counts.checked)
@@ -89,11 +85,11 @@ int ConsoleRun::Finish() {
         WriteToTerminal(QStringLiteral("\r\x1b[K"));
     const qint64 elapsed = m_elapsed.elapsed();
     PrintLine(QStringLiteral("%1: %2 of %3 messages checked, %4 changed")
-                  .arg(m_options.folderPath)
+                  .arg(m_options.run.folder)
                   .arg(m_counts.checked)
                   .arg(m_counts.found)
                   .arg(m_counts.changed));
-    if (ProcessingMode() == 1)
+    if (m_options.run.method == RunMethod::SaveAll)
         PrintLine(QStringLiteral("%1 attachments saved (%2), %3 removed from their messages (%4)")
                       .arg(m_saved)
                       .arg(Megabytes(m_savedBytes))

@@ -23,14 +23,7 @@ public:
     void Tell(const QString& text) override;
 
     bool ProcessingActive() const override;
-    qint16 ProcessingMode() const override;
-    bool DateRangeOn() const override { return m_options.DateRangeOn(); }
-    QDate StartDate() const override { return m_options.StartDate(); }
-    QDate ThruDate() const override { return m_options.ThruDate(); }
-    QString FolderToManageText() const override { return m_options.folderPath; }
-    QString SaveFolderText() const override { return m_options.saveFolder; }
-    bool LogSavesTicked() const override { return !m_options.logFile.isEmpty(); }
-    QString LogFile() const override { return m_options.logFile; }
+    RunOptions Options() const override { return m_options.run; }
 
     void MessageDone(const RunCounts& counts) override;
     void AttachmentSaved(const QString& path, qint64 size) override;

@@ -5,7 +5,7 @@
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailNamespace.h"
 #include "mailstore/MailStoreError.h"
-#include "processing/DateRange.h"
+#include "processing/Selection.h"
 #include "processing/TakesMessage.h"
 
 namespace {
@@ -44,19 +44,18 @@ int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFol
     }
     int unread = 0;
     RunCounts counts;
+    const Selection selection([&options] { return options.run; });
     for (int index = 1; index <= items->Count(); ++index) {
         try {
             const auto item = items->Item(index);
-            const QDateTime received = item->ReceivedTime();
-            if (options.DateRangeOn() &&
-                !InsideDateRange(received, options.StartDate(), options.ThruDate()))
-                continue;
-            if (!TakesMessage(*item, counts))
+            if (!selection.Admits(*item) || !TakesMessage(*item, counts))
                 continue;
             const QString subject = OneLine(item->Subject());
-            const QString day = received.toLocalTime().date().toString(Qt::ISODate);
+            const QString day = item->ReceivedTime().toLocalTime().date().toString(Qt::ISODate);
             for (int number = 1; number <= item->AttachmentCount(); ++number) {
                 const auto attachment = item->AttachmentAt(number);
+                if (!selection.Admits(*attachment))
+                    continue;
                 PrintLine(QStringLiteral("%1\t%2\t%3\t%4")
                               .arg(day)
                               .arg(attachment->Size())

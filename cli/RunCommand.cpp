@@ -17,11 +17,11 @@ namespace {
 // The folder the command names, or nothing after saying why not.
 std::shared_ptr<MailFolder> OpenFolder(const CommandOptions& options, MailNamespace& space) {
     try {
-        return ResolveFolderPath(space, options.folderPath);
+        return ResolveFolderPath(space, options.run.folder);
     } catch (const MailStoreError& error) {
         PrintError(
             options.command,
-            QStringLiteral("no mail folder %1 (%2)").arg(options.folderPath, error.description()));
+            QStringLiteral("no mail folder %1 (%2)").arg(options.run.folder, error.description()));
         return nullptr;
     }
 }

@@ -9,7 +9,6 @@ class BatchRunWindow : public RunWindow {
 public:
     virtual void ShowSubject(const QString& subject) = 0;
     virtual void ShowAttachmentName(const QString& fileName) = 0;
-    virtual qint16 ProcessingMode() const = 0;
 
     // What the run has done so far, for a progress line and a summary; the
     // main window has its count line and needs none of them.

@@ -1,8 +1,8 @@
 #include "PlanAllAttachments.h"
 
-#include "DateRange.h"
 #include "SaveTarget.h"
 #include "SavedFilePath.h"
+#include "Selection.h"
 #include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
@@ -11,35 +11,48 @@
 
 namespace {
 
-// Whether the run would change the message, after handing over its steps.
-bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, RunCounts& counts,
-                 QSet<QString>& planned, CopyNumbers& copies,
-                 const std::function<void(const PlannedStep&)>& step) {
-    if (window.DateRangeOn() &&
-        !InsideDateRange(item.ReceivedTime(), window.StartDate(), window.ThruDate()))
+// What the plan carries from message to message.
+struct Plan {
+    BatchRunWindow& window;
+    Selection selection;
+    RunCounts counts;
+    QSet<QString> planned;
+    CopyNumbers copies;
+    const std::function<void(const PlannedStep&)>& step;
+};
+
+// Whether the run would take the message, after handing over its steps;
+// one it would change is counted so.
+bool PlanMessage(Plan& plan, SafeMailItem& item, int index) {
+    if (!plan.selection.Admits(item))
         return false;
     const QString subject = item.Subject();
     try {
-        if (!TakesMessage(item, counts))
+        if (!TakesMessage(item, plan.counts))
             return false;
     } catch (const MailStoreError& error) {
-        step(PlannedStep{index, subject, {}, 0, {}, error.description()});
+        plan.step(PlannedStep{index, subject, {}, 0, {}, error.description()});
         return false;
     }
     const int count = item.AttachmentCount();
-    const PathTaken waiting = [&planned](const QString& path) { return planned.contains(path); };
+    const PathTaken waiting = [&plan](const QString& path) { return plan.planned.contains(path); };
+    bool changes = false;
     for (int number = 1; number <= count; ++number) {
         const auto attachment = item.AttachmentAt(number);
+        if (!plan.selection.Admits(*attachment))
+            continue;
         PlannedStep planStep{index, subject, attachment->FileName(), attachment->Size(), {}, {}};
-        if (window.ProcessingMode() == 1) {
-            planStep.savedPath =
-                ChooseSaveTarget(window.SaveFolderText(), window.FolderToManageText(), subject,
-                                 *attachment, waiting, &copies)
-                    .path;
-            planned.insert(planStep.savedPath);
+        const RunOptions options = plan.window.Options();
+        if (options.method == RunMethod::SaveAll) {
+            planStep.savedPath = ChooseSaveTarget(options.saveFolder, options.folder, subject,
+                                                  *attachment, waiting, &plan.copies)
+                                     .path;
+            plan.planned.insert(planStep.savedPath);
         }
-        step(planStep);
+        plan.step(planStep);
+        changes = true;
     }
+    plan.counts.changed += changes ? 1 : 0;
     return true;
 }
 
@@ -47,7 +60,8 @@ bool PlanMessage(BatchRunWindow& window, SafeMailItem& item, int index, RunCount
 
 RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
                              const std::function<void(const PlannedStep&)>& step) {
-    RunCounts counts;
+    Plan plan{window, Selection([&window] { return window.Options(); }), {}, {}, {}, step};
+    RunCounts& counts = plan.counts;
     std::shared_ptr<ItemCollection> items;
     try {
         items = folder->ItemsAsTheyStand();
@@ -55,12 +69,10 @@ RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailF
     } catch (const MailStoreError&) {
         return counts;
     }
-    QSet<QString> planned;
-    CopyNumbers copies;
     for (int index = 1; index <= counts.found; ++index) {
         try {
             const auto item = items->Item(index);
-            if (PlanMessage(window, *item, index, counts, planned, copies, step))
+            if (PlanMessage(plan, *item, index))
                 ++counts.processed;
         } catch (const MailStoreError& error) {
             // The run would count a message it cannot read as checked, leave

@@ -21,7 +21,7 @@ struct PlannedStep {
     QString leftBecause;
 };
 
-// Walks the folder as ProcessAllAttachments would, with the same date range,
+// Walks the folder as ProcessAllAttachments would, with the same selection,
 // the same messages and the same naming rule, and hands over each step it
 // would take instead of taking it: nothing is written or changed, not even
 // what a crashed run left in the folder, which the run would finish. A name is

@@ -1,11 +1,11 @@
 #include "ProcessAllAttachments.h"
 
-#include "DateRange.h"
 #include "RunCounts.h"
 #include "SaveFailures.h"
 #include "SaveLog.h"
 #include "SaveTarget.h"
 #include "SavedFilePath.h"
+#include "Selection.h"
 #include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailStoreError.h"
@@ -41,6 +41,8 @@ struct Handed {
 // What a run carries from message to message.
 struct Run {
     BatchRunWindow& window;
+    RunMethod method;
+    Selection selection;
     std::shared_ptr<StoreBatch> batch;
     RunCounts counts;
     SaveFailures failures;
@@ -66,18 +68,20 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
         if (item.AttachmentCount() <= kept)
             break;
         const auto attachment = item.AttachmentAt(kept + 1);
+        if (!run.selection.Admits(*attachment)) {
+            ++kept;
+            continue;
+        }
         const QString fileName = attachment->FileName();
         window.ShowAttachmentName(fileName);
 
-        if (window.ProcessingMode() == 1) {
-            const QString folderText = window.SaveFolderText();
-            const SaveTarget target =
-                ChooseSaveTarget(folderText, window.FolderToManageText(), item.Subject(),
-                                 *attachment, waiting, &run.copies);
-            // The window keeps the log file among its settings: read only
-            // when a record is to be written.
-            const bool logSaves = window.LogSavesTicked();
-            const QString logFile = logSaves ? window.LogFile() : QString();
+        if (run.method == RunMethod::SaveAll) {
+            const RunOptions options = window.Options();
+            const QString& folderText = options.saveFolder;
+            const SaveTarget target = ChooseSaveTarget(folderText, options.folder, item.Subject(),
+                                                       *attachment, waiting, &run.copies);
+            const bool logSaves = options.logSaves;
+            const QString logFile = logSaves ? options.logFile : QString();
             if (!target.savedBefore) {
                 // The record is written once the file has its name and
                 // before the message changes: no file that stays saved,
@@ -151,8 +155,7 @@ MessageEnd HandleMessage(Run& run, ItemCollection& items, int index) {
     BatchRunWindow& window = run.window;
     const auto item = items.Item(index);
     window.ShowSubject(item->Subject());
-    if (window.DateRangeOn() &&
-        !InsideDateRange(item->ReceivedTime(), window.StartDate(), window.ThruDate()))
+    if (!run.selection.Admits(*item))
         return MessageEnd::Done;
     try {
         if (!TakesMessage(*item, run.counts))
@@ -190,7 +193,15 @@ void FinishBatch(Run& run) {
 } // namespace
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    Run run{window, nullptr, {}, {}, {}, {}, {}};
+    Run run{window,
+            window.Options().method,
+            Selection([&window] { return window.Options(); }),
+            nullptr,
+            {},
+            {},
+            {},
+            {},
+            {}};
     const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, run.counts);
     if (!items)
         return;

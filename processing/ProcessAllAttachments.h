@@ -6,8 +6,8 @@
 
 class MailFolder;
 
-// Deletes (mode 0) or saves and removes (mode 1) every attachment of every
-// message of the folder that passes the date range, showing its progress in
-// the window. Returns early when the window's run flag is cleared after a
+// Deletes or saves and removes, as the window's options say, every
+// attachment of the folder's messages that the run's selection takes,
+// showing its progress in the window. Returns early when the window's run flag is cleared after a
 // message, or when a save cannot be logged.
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder);

@@ -1,6 +1,5 @@
 #include "PromptForEachAttachment.h"
 
-#include "DateRange.h"
 #include "DateTexts.h"
 #include "ProgramTexts.h"
 #include "RunCounts.h"
@@ -8,6 +7,7 @@
 #include "SaveLog.h"
 #include "SaveTarget.h"
 #include "SavedFilePath.h"
+#include "Selection.h"
 #include "StoreChange.h"
 #include "TakesMessage.h"
 #include "mailstore/MailFolder.h"
@@ -53,8 +53,10 @@ bool Remove(SafeMailItem& item, Attachment& attachment, SaveFailures& failures) 
 
 enum class SaveEnd { Removed, Kept, StopRun };
 
-// What the run keeps from message to message about what it told.
+// What the run keeps from message to message: what it takes and what it
+// told.
 struct Tally {
+    Selection selection;
     SaveFailures failures;
     LoggedRecords logged;
 };
@@ -62,7 +64,8 @@ struct Tally {
 SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment& attachment,
                        qint16 action, Tally& tally) {
     const QString fileName = attachment.FileName();
-    QString folder = action == 0 ? window.SaveFolderText() : window.RandomFileFolderText();
+    const RunOptions options = window.Options();
+    QString folder = action == 0 ? options.saveFolder : window.RandomFileFolderText();
     const QString pathFolder = WithClosingSeparator(folder);
     // The selected folder keeps the separator it was given, and so does its
     // log record; the default folder is logged as the box shows it.
@@ -70,14 +73,13 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
         window.SetRandomFileFolderText(pathFolder);
         folder = pathFolder;
     }
-    const SaveTarget target =
-        ChooseSaveTarget(pathFolder, window.FolderToManageText(), item.Subject(), attachment,
-                         [](const QString&) { return false; });
+    const SaveTarget target = ChooseSaveTarget(pathFolder, options.folder, item.Subject(),
+                                               attachment, [](const QString&) { return false; });
     if (target.savedBefore) {
-        if (!LogFileChosen(window, window.LogSavesTicked(), window.LogFile()))
+        if (!LogFileChosen(window, options.logSaves, options.logFile))
             return SaveEnd::StopRun;
-        if (window.LogSavesTicked())
-            tally.logged.AppendOnce(window.LogFile(), fileName, folder);
+        if (options.logSaves)
+            tally.logged.AppendOnce(options.logFile, fileName, folder);
     } else {
         try {
             attachment.SaveAsFile(target.path);
@@ -85,7 +87,7 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
             tally.failures.Add(error.description());
             return SaveEnd::Kept;
         }
-        if (!LogAttachmentSave(window, window.LogSavesTicked(), window.LogFile(), fileName, folder))
+        if (!LogAttachmentSave(window, options.logSaves, options.logFile, fileName, folder))
             return SaveEnd::StopRun;
     }
     return Remove(item, attachment, tally.failures) ? SaveEnd::Removed : SaveEnd::Kept;
@@ -111,6 +113,9 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
             AttachmentOffer offer = message;
             try {
                 offer.attachment = item.AttachmentAt(index);
+                // One the filters leave is passed over as a skipped one.
+                if (!tally.selection.Admits(*offer.attachment))
+                    continue;
                 offer.fileName = offer.attachment->FileName();
                 offer.sizeText = SizeText(offer.attachment->Size());
             } catch (const MailStoreError&) {
@@ -155,9 +160,9 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
     const QString subject = item->Subject();
     window.ShowStatus(QStringLiteral("Processing ... ") + subject.left(40));
     window.LetEventsRun();
-    const QDateTime received = item->ReceivedTime();
-    if (window.DateRangeOn() && !InsideDateRange(received, window.StartDate(), window.ThruDate()))
+    if (!tally.selection.Admits(*item))
         return MessageEnd::LeftAlone;
+    const QDateTime received = item->ReceivedTime();
     try {
         if (!TakesMessage(*item, counts))
             return MessageEnd::LeftAlone;
@@ -198,7 +203,7 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
     window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));
     window.LetEventsRun();
     window.ShowCount(counts.FoundText());
-    Tally tally;
+    Tally tally{Selection([&window] { return window.Options(); }), {}, {}};
     SaveFailures& failures = tally.failures;
     for (int index = 1; index <= counts.found; ++index) {
         MessageEnd end = MessageEnd::LeftAlone;

@@ -6,8 +6,8 @@
 
 class MailFolder;
 
-// Offers every attachment of every message of the folder that passes the
-// date range in the action dialog, and saves, deletes or skips it as the user
+// Offers every attachment of the folder's messages that the run's selection
+// takes in the action dialog, and saves, deletes or skips it as the user
 // decides. Closes the window when all messages are done, when the run flag is
 // found cleared after a message, and when the dialog is cancelled; leaves it
 // open for an empty folder and when a save cannot be logged.

@@ -39,20 +39,21 @@ QString MailFolderRefusal(const QString& folderPath, const MailFolder& folder) {
         .arg(folderPath, reason);
 }
 
-QString RunRefusal(qint16 method, const QString& folderPath, const MailFolder& folder,
+QString RunRefusal(RunMethod method, const QString& folderPath, const MailFolder& folder,
                    const QString& saveFolderText, const MailNamespace& space) {
     if (const QString refusal = MailFolderRefusal(folderPath, folder); !refusal.isEmpty())
         return refusal;
     switch (method) {
-    case 1:
+    case RunMethod::SaveAll:
         return SaveFolderRefusal(saveFolderText, space);
-    case 2:
+    case RunMethod::AskEach:
         // The asking method may save nothing; a folder that is not there is
         // told when an attachment is saved into it.
         return SaveFolderInStoreRefusal(saveFolderText, space);
-    default:
+    case RunMethod::DeleteAll:
         return {};
     }
+    return {};
 }
 
 QString SaveFolderInStoreRefusal(const QString& folderText, const MailNamespace& space) {

@@ -52,19 +52,16 @@ public:
     }
 
     bool ProcessingActive() const override { return m_mainWindow.ProcessingActive; }
-    bool DateRangeOn() const override { return m_mainWindow.chkDateRange->isChecked(); }
-    QDate StartDate() const override { return m_mainWindow.StartDate->date(); }
-    QDate ThruDate() const override { return m_mainWindow.ThruDate->date(); }
-    QString FolderToManageText() const override {
-        return m_mainWindow.txtFolderToManage->currentText();
+    // The default save folder is this window's own box.
+    RunOptions Options() const override {
+        RunOptions options = m_mainWindow.Options();
+        options.saveFolder = m_window.txtSaveFolder->text();
+        return options;
     }
-    QString SaveFolderText() const override { return m_window.txtSaveFolder->text(); }
     QString RandomFileFolderText() const override { return m_window.txtRandomFileFolder->text(); }
     void SetRandomFileFolderText(const QString& folder) override {
         m_window.txtRandomFileFolder->setText(folder);
     }
-    bool LogSavesTicked() const override { return m_mainWindow.chkLogSaves->isChecked(); }
-    QString LogFile() const override { return ReadSetting(QStringLiteral("LogFile"), QString()); }
     void Tell(const QString& text) override { MsgBox(text); }
 
 private:

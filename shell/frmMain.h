@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstanceLock.h"
+#include "processing/RunOptions.h"
 #include "shell/EstablishInbox.h"
 
 #include <QMainWindow>
@@ -47,6 +48,10 @@ public:
     bool ProcessingActive = false;
     QString StartDateText;
     QString ThruDateText;
+    // Which attachments a run takes, as the filter dialog left them.
+    AttachmentFilters Filters;
+    // The run's options as the controls and settings show them now.
+    RunOptions Options() const;
 
     // Controls, named as the window's table names them.
     QFrame* ToolBar = nullptr;
@@ -125,7 +130,7 @@ private:
 
     // frmMainRun.cpp
     // Why a run of the method cannot go on as things stand; empty when it can.
-    QString Refusal(qint16 method) const;
+    QString Refusal(RunMethod method) const;
     void RefuseRun(const QString& message);
     // Puts the mail folder path at the top of its history; returns the path.
     QString RecordFolderInHistory();

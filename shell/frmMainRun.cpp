@@ -54,16 +54,7 @@ public:
     void LetEventsRun() override { Pace(); }
 
     bool ProcessingActive() const override { return m_window.ProcessingActive; }
-    qint16 ProcessingMode() const override { return m_window.ProcessingMode; }
-    bool DateRangeOn() const override { return m_window.chkDateRange->isChecked(); }
-    QDate StartDate() const override { return m_window.StartDate->date(); }
-    QDate ThruDate() const override { return m_window.ThruDate->date(); }
-    QString SaveFolderText() const override { return m_window.txtSaveFolder->currentText(); }
-    QString FolderToManageText() const override {
-        return m_window.txtFolderToManage->currentText();
-    }
-    bool LogSavesTicked() const override { return m_window.chkLogSaves->isChecked(); }
-    QString LogFile() const override { return ReadSetting(QStringLiteral("LogFile"), QString()); }
+    RunOptions Options() const override { return m_window.Options(); }
     void Tell(const QString& text) override {
         ShowTexts();
         MsgBox(text);
@@ -128,7 +119,7 @@ void frmMain::cmdActivate_Click() {
     }
 
     if (optActions[0]->isChecked()) {
-        if (const QString refusal = Refusal(0); !refusal.isEmpty())
+        if (const QString refusal = Refusal(RunMethod::DeleteAll); !refusal.isEmpty())
             return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to delete all attachments?"),
                    MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
@@ -143,7 +134,7 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral(
                 "You must specify the file folder within which you wish to save the attachments."));
-        if (const QString refusal = Refusal(1); !refusal.isEmpty())
+        if (const QString refusal = Refusal(RunMethod::SaveAll); !refusal.isEmpty())
             return RefuseRun(refusal);
         if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
                                   "folder ... ") +
@@ -160,7 +151,7 @@ void frmMain::cmdActivate_Click() {
         if (txtSaveFolder->currentText().isEmpty())
             return RefuseRun(QStringLiteral("You must specify the 'Default' file folder within "
                                             "which you wish to save the attachments."));
-        if (const QString refusal = Refusal(2); !refusal.isEmpty())
+        if (const QString refusal = Refusal(RunMethod::AskEach); !refusal.isEmpty())
             return RefuseRun(refusal);
         ProcessingMode = 2;
         FolderList->hide();
@@ -170,7 +161,23 @@ void frmMain::cmdActivate_Click() {
     }
 }
 
-QString frmMain::Refusal(qint16 method) const {
+RunOptions frmMain::Options() const {
+    RunOptions options;
+    options.method = static_cast<RunMethod>(ProcessingMode);
+    options.folder = txtFolderToManage->currentText();
+    options.dateRangeOn = chkDateRange->isChecked();
+    options.start = StartDate->date();
+    options.thru = ThruDate->date();
+    options.filters = Filters;
+    options.saveFolder = txtSaveFolder->currentText();
+    options.logSaves = chkLogSaves->isChecked();
+    // The log file is kept among the settings: read only when it is used.
+    if (options.logSaves)
+        options.logFile = ReadSetting(QStringLiteral("LogFile"), QString());
+    return options;
+}
+
+QString frmMain::Refusal(RunMethod method) const {
     return RunRefusal(method, Folder.FolderPathToOpen, *Folder.TargetFolder,
                       txtSaveFolder->currentText(), *Folder.OutlookNamespace);
 }

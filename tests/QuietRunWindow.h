@@ -10,11 +10,10 @@
 // lets events run.
 class QuietRunWindow : public BatchRunWindow {
 public:
-    qint16 mode = 1;
-    QString saveFolder;
-    QString folderToManage = QStringLiteral("Store/Work");
-    // Saves are logged when a log file is given.
-    QString logFile;
+    QuietRunWindow() { options.folder = QStringLiteral("Store/Work"); }
+
+    // Saves all unless a test says otherwise.
+    RunOptions options;
     QStringList told;
     RunCounts counts;
     std::function<void(int)> onEvents;
@@ -29,14 +28,7 @@ public:
             onEvents(++eventRuns);
     }
     bool ProcessingActive() const override { return true; }
-    qint16 ProcessingMode() const override { return mode; }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString SaveFolderText() const override { return saveFolder; }
-    QString FolderToManageText() const override { return folderToManage; }
-    bool LogSavesTicked() const override { return !logFile.isEmpty(); }
-    QString LogFile() const override { return logFile; }
+    RunOptions Options() const override { return options; }
     void Tell(const QString& text) override { told << text; }
     void MessageDone(const RunCounts& done) override { counts = done; }
 };

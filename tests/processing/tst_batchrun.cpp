@@ -14,14 +14,10 @@ namespace {
 // Stands in for the main window's status frame and run options.
 class RecordingWindow : public BatchRunWindow {
 public:
-    qint16 mode = 1;
+    RecordingWindow() { options.folder = QStringLiteral("Store/Work"); }
+
+    RunOptions options;
     bool active = true;
-    bool dateRange = false;
-    QDate start, thru;
-    QString saveFolder;
-    QString folderToManage = QStringLiteral("Store/Work");
-    bool logTicked = false;
-    QString logFile;
     QStringList told;
     QStringList counts;
     std::function<void(int)> onEvents;
@@ -43,18 +39,12 @@ public:
             onEvents(++eventRuns);
     }
     bool ProcessingActive() const override { return active; }
-    qint16 ProcessingMode() const override { return mode; }
-    bool DateRangeOn() const override { return dateRange; }
-    QDate StartDate() const override { return start; }
-    QDate ThruDate() const override { return thru; }
-    QString SaveFolderText() const override {
-        return !unwritableSubject.isEmpty() && shownSubject == unwritableSubject
-                   ? saveFolder + QStringLiteral("/not there")
-                   : saveFolder;
+    RunOptions Options() const override {
+        RunOptions now = options;
+        if (!unwritableSubject.isEmpty() && shownSubject == unwritableSubject)
+            now.saveFolder += QStringLiteral("/not there");
+        return now;
     }
-    QString FolderToManageText() const override { return folderToManage; }
-    bool LogSavesTicked() const override { return logTicked; }
-    QString LogFile() const override { return logFile; }
     void Tell(const QString& text) override { told << text; }
 };
 
@@ -122,7 +112,7 @@ private slots:
         m_store->addFolder("Store/Work");
         m_saved = std::make_unique<QTemporaryDir>();
         m_window = RecordingWindow();
-        m_window.saveFolder = m_saved->path();
+        m_window.options.saveFolder = m_saved->path();
     }
 
     void saveAllWritesEveryAttachmentThenRemovesIt() {
@@ -131,8 +121,8 @@ private slots:
         const QByteArray plainBytes = ReadAll(plain);
         Deliver("Third", {{"c.txt", "third\r\n"}});
         const QString log = m_config.path() + "/saves.txt";
-        m_window.logFile = log;
-        m_window.logTicked = true;
+        m_window.options.logFile = log;
+        m_window.options.logSaves = true;
 
         ProcessAllAttachments(m_window, Work());
 
@@ -156,7 +146,7 @@ private slots:
     void deleteAllWritesNoFile() {
         Deliver("First", {{"a.pdf", "x"}, {"b.pdf", "y"}});
         Deliver("Second", {{"c.pdf", "z"}});
-        m_window.mode = 0;
+        m_window.options.method = RunMethod::DeleteAll;
         ProcessAllAttachments(m_window, Work());
         QVERIFY(FilesIn(m_saved->path()).isEmpty());
         const QList<QPair<QString, QStringList>> left{{"First", {}}, {"Second", {}}};
@@ -176,10 +166,10 @@ private slots:
                                      QDateTime(thru.addDays(1), QTime(0, 1))};
         for (int i = 0; i < times.size(); ++i)
             Deliver(QString("M%1").arg(i), {{"f.txt", "x"}}, times[i]);
-        m_window.mode = 0;
-        m_window.dateRange = true;
-        m_window.start = start;
-        m_window.thru = thru;
+        m_window.options.method = RunMethod::DeleteAll;
+        m_window.options.dateRangeOn = true;
+        m_window.options.start = start;
+        m_window.options.thru = thru;
         ProcessAllAttachments(m_window, Work());
         const QList<QPair<QString, QStringList>> left{
             {"M0", {"f.txt"}}, {"M1", {}}, {"M2", {}}, {"M3", {"f.txt"}}};
@@ -238,7 +228,7 @@ private slots:
 
     void aMissingLogFileStopsBeforeTheAttachmentLeaves() {
         Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
-        m_window.logTicked = true;
+        m_window.options.logSaves = true;
         ProcessAllAttachments(m_window, Work());
         QCOMPARE(m_window.told, QStringList{"You must specify your log file.  See the File Menu."});
         QCOMPARE(FilesIn(m_saved->path()).keys(), QStringList{SavedName("First", "a.txt")});
@@ -286,8 +276,8 @@ private slots:
     void aNameTakenBeforeItsFileLandsLeavesThatMessageWhole() {
         Deliver("First", {{"a.txt", "a"}, {"b.txt", "b"}});
         Deliver("Second", {{"c.txt", "c"}});
-        m_window.logFile = m_config.path() + "/landed.txt";
-        m_window.logTicked = true;
+        m_window.options.logFile = m_config.path() + "/landed.txt";
+        m_window.options.logSaves = true;
         const QString taken = m_saved->path() + '/' + SavedName("First", "b.txt");
         CommitSteps::SetHook([&taken](CommitSteps::Step step, const QString& path) {
             if (step != CommitSteps::Step::Link || path != taken)
@@ -308,7 +298,7 @@ private slots:
         expected[SavedName("First", "b.txt")] = "another program's";
         expected[SavedName("Second", "c.txt")] = "c";
         QCOMPARE(FilesIn(m_saved->path()), expected);
-        QCOMPARE(ReadAll(m_window.logFile),
+        QCOMPARE(ReadAll(m_window.options.logFile),
                  QByteArray("\"a.txt\",\"" + m_saved->path().toUtf8() + "\"\r\n\"c.txt\",\"" +
                             m_saved->path().toUtf8() + "\"\r\n"));
         QCOMPARE(m_window.told.size(), 1);

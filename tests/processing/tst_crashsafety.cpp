@@ -48,9 +48,10 @@ QList<Delivered> MessagesFor(int count) {
 
 QuietRunWindow SaveAllWindow(const QString& saveFolder, const QString& logFile) {
     QuietRunWindow window;
-    window.saveFolder = saveFolder;
-    window.logFile = logFile;
-    window.folderToManage = QStringLiteral("M/Inbox");
+    window.options.saveFolder = saveFolder;
+    window.options.logFile = logFile;
+    window.options.logSaves = !logFile.isEmpty();
+    window.options.folder = QStringLiteral("M/Inbox");
     return window;
 }
 

@@ -137,13 +137,13 @@ public:
     void Repaint() override {}
     void LetEventsRun() override {}
     bool ProcessingActive() const override { return true; }
-    bool DateRangeOn() const override { return false; }
-    QDate StartDate() const override { return {}; }
-    QDate ThruDate() const override { return {}; }
-    QString FolderToManageText() const override { return QStringLiteral("Store/Work"); }
-    QString SaveFolderText() const override { return saveFolder; }
-    bool LogSavesTicked() const override { return false; }
-    QString LogFile() const override { return {}; }
+    RunOptions Options() const override {
+        RunOptions options;
+        options.method = RunMethod::AskEach;
+        options.folder = QStringLiteral("Store/Work");
+        options.saveFolder = saveFolder;
+        return options;
+    }
     void Tell(const QString& text) override { told << text; }
     void ShowStatus(const QString&) override {}
     void CloseWindow() override {}
@@ -222,7 +222,7 @@ void tst_StoreContract::saveAllKeepsEverythingButTheAttachments() {
     const QList<Kept> before = store->Messages();
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
 
     ProcessAllAttachments(window, store->Folder());
 
@@ -263,8 +263,8 @@ void tst_StoreContract::deleteAllLeavesPlainMessagesAlone() {
     const QList<Kept> before = store->Messages();
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.mode = 0;
-    window.saveFolder = saved.path();
+    window.options.method = RunMethod::DeleteAll;
+    window.options.saveFolder = saved.path();
 
     ProcessAllAttachments(window, store->Folder());
 
@@ -344,7 +344,7 @@ void tst_StoreContract::mailNotChosenStaysByteForByte() {
     const QList<Kept> before = store->Messages();
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
 
     ProcessAllAttachments(window, store->Folder());
 
@@ -402,7 +402,7 @@ void tst_StoreContract::sealedPartsStayWhileTheRestGoes() {
     const QByteArray signedPart = stored.mid(begin, close - begin);
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
 
     ProcessAllAttachments(window, store->Folder());
 
@@ -465,7 +465,7 @@ void tst_StoreContract::everyStoreSavesTheSameFiles() {
         store->Deliver(message, {"\\Seen"}, Received);
         QTemporaryDir folder;
         QuietRunWindow window;
-        window.saveFolder = folder.path();
+        window.options.saveFolder = folder.path();
         ProcessAllAttachments(window, store->Folder());
         QCOMPARE(window.told, QStringList());
         saved[kind] = FilesIn(folder.path());
@@ -487,7 +487,7 @@ void tst_StoreContract::killedServerLosesNothingAndARerunFinishes() {
                       {"\\Seen"}, Received);
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
     window.onEvents = [&](int run) {
         if (run == 2)
             store.Server().kill();
@@ -531,7 +531,7 @@ void tst_StoreContract::aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext() {
                 ::_exit(0);
         });
         QuietRunWindow window;
-        window.saveFolder = saved.path();
+        window.options.saveFolder = saved.path();
         ProcessAllAttachments(window, store.Folder());
         ::_exit(1);
     }
@@ -541,7 +541,7 @@ void tst_StoreContract::aRunKilledBetweenAppendAndExpungeIsFinishedByTheNext() {
     QCOMPARE(store.Messages().size(), 4);
 
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
     ProcessAllAttachments(window, store.Folder());
     QCOMPARE(window.told, QStringList());
     const QList<Kept> after = store.Messages();
@@ -581,7 +581,7 @@ void tst_StoreContract::anotherClientActingDuringTheAppendWins() {
     });
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.saveFolder = saved.path();
+    window.options.saveFolder = saved.path();
     ProcessAllAttachments(window, store.Folder());
     CommitSteps::SetHook({});
 
@@ -604,8 +604,8 @@ void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
     DeliverThree(store);
     QTemporaryDir saved;
     QuietRunWindow window;
-    window.mode = 0;
-    window.saveFolder = saved.path();
+    window.options.method = RunMethod::DeleteAll;
+    window.options.saveFolder = saved.path();
     QStringList notices;
     store.Session()->SetNotice([&](const QString& text) { notices << text; });
     ProcessAllAttachments(window, store.Folder());

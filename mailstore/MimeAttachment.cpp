@@ -111,12 +111,11 @@ std::optional<qint64> MimeAttachment::StoredBase64Size() const {
     bool lastPads = false;
     bool oneBeforePads = false;
     char buffer[64 * 1024];
-    for (;;) {
+    // A bounded stream answers a read at its end with -1, not 0.
+    while (!g_mime_stream_eos(source.get())) {
         const ssize_t read = g_mime_stream_read(source.get(), buffer, sizeof buffer);
         if (read < 0)
             return std::nullopt;
-        if (read == 0)
-            break;
         for (ssize_t i = 0; i < read; ++i) {
             const char c = buffer[i];
             const bool symbol = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') ||

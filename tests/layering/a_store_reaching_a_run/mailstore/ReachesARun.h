@@ -1,0 +1,4 @@
+#pragma once
+
+// A mail store that reaches up to the runs: the layering check must refuse it.
+#include "processing/RunCounts.h"

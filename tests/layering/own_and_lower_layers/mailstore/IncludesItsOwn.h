@@ -1,0 +1,4 @@
+#pragma once
+
+// A mail store may include the rest of the mail stores.
+#include "mailstore/Other.h"

@@ -5,12 +5,14 @@
 #include "ExitStatus.h"
 #include "RunFigures.h"
 #include "processing/FolderLock.h"
+#include "processing/FolderTree.h"
 #include "processing/PlanAllAttachments.h"
 #include "processing/ProcessAllAttachments.h"
 #include "processing/RunPreChecks.h"
 
 #include <QFile>
 #include <QFileInfo>
+#include <optional>
 
 namespace {
 
@@ -30,9 +32,9 @@ bool LogUsable(const CommandOptions& options) {
 
 // What the window refuses before its question, the command refuses too.
 bool RunAllowed(const CommandOptions& options, const MailNamespace& space,
-                const MailFolder& folder) {
+                const FolderToWalk& walked) {
     const QString refusal =
-        RunRefusal(options.run.method, options.run.folder, folder, options.run.saveFolder, space);
+        RunRefusal(options.run.method, walked.path, *walked.folder, options.run.saveFolder, space);
     if (!refusal.isEmpty())
         PrintError(options.command, refusal);
     return refusal.isEmpty();
@@ -42,53 +44,93 @@ QString MessageText(const QString& subject) {
     return QLatin1Char('"') + OneLine(subject) + QLatin1Char('"');
 }
 
-int DryRun(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
+int DryRun(const CommandOptions& options, const MailNamespace& space,
+           const std::vector<FolderToWalk>& folders) {
     ConsoleRun run(options);
     const bool saving = options.run.method == RunMethod::SaveAll;
     int attachments = 0;
     qint64 bytes = 0;
-    const RunCounts counts = PlanAllAttachments(run, folder, [&](const PlannedStep& step) {
-        if (!step.leftBecause.isEmpty()) {
-            PrintLine(QStringLiteral("leave %1: %2")
-                          .arg(MessageText(step.subject), OneLine(step.leftBecause)));
-            return;
+    RunCounts total;
+    int status = ExitDone;
+    for (const FolderToWalk& walked : folders) {
+        if (!RunAllowed(options, space, walked)) {
+            status = folders.size() == 1 ? ExitRefused : ExitNotAllHandled;
+            continue;
         }
-        ++attachments;
-        bytes += step.size;
-        PrintLine(saving ? QStringLiteral("save %1 -> %2")
-                               .arg(MessageText(step.subject),
-                                    OneLine(QFileInfo(step.savedPath).fileName()))
-                         : QStringLiteral("delete %1 %2")
-                               .arg(MessageText(step.subject), OneLine(step.fileName)));
-    });
+        const RunCounts counts =
+            PlanAllAttachments(run, walked.folder, walked.path, [&](const PlannedStep& step) {
+                if (!step.leftBecause.isEmpty()) {
+                    PrintLine(QStringLiteral("leave %1: %2")
+                                  .arg(MessageText(step.subject), OneLine(step.leftBecause)));
+                    return;
+                }
+                ++attachments;
+                bytes += step.size;
+                PrintLine(saving ? QStringLiteral("save %1 -> %2")
+                                       .arg(MessageText(step.subject),
+                                            OneLine(QFileInfo(step.savedPath).fileName()))
+                                 : QStringLiteral("delete %1 %2")
+                                       .arg(MessageText(step.subject), OneLine(step.fileName)));
+            });
+        if (folders.size() > 1)
+            PrintLine(QStringLiteral("%1: %2 of %3 messages would change")
+                          .arg(walked.path)
+                          .arg(counts.changed)
+                          .arg(counts.found));
+        total.Add(counts);
+    }
+    if (status == ExitRefused)
+        return status;
     PrintLine(QStringLiteral("dry run, nothing changed: %1 of %2 messages would change, %3 "
                              "attachments (%4) would be %5")
-                  .arg(counts.changed)
-                  .arg(counts.found)
+                  .arg(total.changed)
+                  .arg(total.found)
                   .arg(attachments)
                   .arg(Megabytes(bytes),
                        saving ? QStringLiteral("saved and removed") : QStringLiteral("deleted")));
-    for (const QString& line : counts.LeftAloneLines())
+    for (const QString& line : total.LeftAloneLines())
         PrintLine(line);
-    return ExitDone;
+    return status;
 }
 
 } // namespace
 
 int RunBatchCommand(const CommandOptions& options, const MailNamespace& space,
                     const std::shared_ptr<MailFolder>& folder) {
+    const std::vector<FolderToWalk> folders =
+        FoldersToWalk(folder, options.run.folder, options.run.withSubfolders);
     if (options.dryRun)
-        return RunAllowed(options, space, *folder) ? DryRun(options, folder) : ExitRefused;
-    // Checked once the folder is ours, so that nothing changes between the
-    // check and the run.
-    FolderLock lock(*folder, options.run.folder);
-    if (!lock.TryLock()) {
-        PrintError(options.command, FolderBusyText(options.run.folder));
-        return ExitRefused;
+        return DryRun(options, space, folders);
+    // One folder alone that cannot be run refuses the command; in a tree,
+    // such a folder is told and passed by, and the others go on.
+    const bool alone = folders.size() == 1;
+    int status = ExitDone;
+    std::optional<ConsoleRun> run;
+    for (const FolderToWalk& walked : folders) {
+        // Checked once the folder is ours, so that nothing changes between
+        // the check and the run.
+        FolderLock lock(*walked.folder, walked.path);
+        if (!lock.TryLock()) {
+            PrintError(options.command, FolderBusyText(walked.path));
+            status = alone ? ExitRefused : ExitNotAllHandled;
+            continue;
+        }
+        if (!RunAllowed(options, space, walked)) {
+            status = alone ? ExitRefused : ExitNotAllHandled;
+            continue;
+        }
+        if (!run) {
+            if (!LogUsable(options))
+                return ExitRefused;
+            run.emplace(options);
+        }
+        run->StartFolder(walked.path);
+        ProcessAllAttachments(*run, walked.folder, walked.path);
+        if (!run->ProcessingActive())
+            break;
     }
-    if (!RunAllowed(options, space, *folder) || !LogUsable(options))
-        return ExitRefused;
-    ConsoleRun run(options);
-    ProcessAllAttachments(run, folder);
-    return run.Finish();
+    if (!run)
+        return status;
+    const int finished = run->Finish();
+    return finished == ExitDone ? status : finished;
 }

@@ -10,7 +10,15 @@
 
 namespace {
 
-enum Takes { Folder = 1, SaveFolder = 2, DateRange = 4, LogFile = 8, DryRun = 16, Filters = 32 };
+enum Takes {
+    Folder = 1,
+    SaveFolder = 2,
+    DateRange = 4,
+    LogFile = 8,
+    DryRun = 16,
+    Filters = 32,
+    Recursive = 64
+};
 
 struct CommandShape {
     const char* name;
@@ -22,13 +30,13 @@ const std::array<CommandShape, 4> Commands{{
     {"save",
      "Saves every attachment of the mail folder's messages into DIR, named as the window names "
      "them, and removes it from its message once its file is written.",
-     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters},
+     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters | Recursive},
     {"delete", "Removes every attachment from the mail folder's messages.",
-     Folder | DateRange | DryRun | Filters},
+     Folder | DateRange | DryRun | Filters | Recursive},
     {"list",
      "Lists every attachment of the mail folder's messages, one line each: received date, size "
      "in bytes, subject and file name, separated by tabs. Changes nothing.",
-     Folder | DateRange | Filters},
+     Folder | DateRange | Filters | Recursive},
     {"folders", "Lists the mail folder tree, one folder path per line. Changes nothing.", 0},
 }};
 
@@ -89,6 +97,11 @@ void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
                           QStringLiteral("Only messages received on or before this day."),
                           QStringLiteral("YYYY-MM-DD")});
     }
+    if (shape.takes & Recursive)
+        parser.addOption({QStringLiteral("recursive"),
+                          QStringLiteral("The folder and every folder below it; a store's "
+                                         "top-level name alone stands for the whole store. "
+                                         "Trash, junk and all-mail folders below are passed by.")});
     if (shape.takes & Filters)
         AddFilterOptions(parser);
     if (shape.takes & LogFile)
@@ -173,6 +186,8 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
             return std::nullopt;
         }
         options.run.folder = positional.takeFirst();
+        options.run.withSubfolders =
+            (shape.takes & Recursive) && parser.isSet(QStringLiteral("recursive"));
     }
     if (!positional.isEmpty()) {
         error = QStringLiteral("unexpected argument %1").arg(positional.first());

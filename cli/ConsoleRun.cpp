@@ -48,8 +48,12 @@ bool ConsoleRun::ProcessingActive() const {
     return stopAsked == 0;
 }
 
+void ConsoleRun::StartFolder(const QString& path) {
+    m_folders.emplace_back(path, RunCounts());
+}
+
 void ConsoleRun::MessageDone(const RunCounts& counts) {
-    m_counts = counts;
+    m_folders.back().second = counts;
     ShowProgress(counts.checked == counts.found);
 }
 
@@ -72,9 +76,10 @@ void ConsoleRun::ShowProgress(bool now) {
     m_lastProgress = elapsed;
     const bool saving = m_options.run.method == RunMethod::SaveAll;
     const qint64 bytes = saving ? m_savedBytes : m_removedBytes;
+    const RunCounts& counts = m_folders.back().second;
     WriteToTerminal(QStringLiteral("\r\x1b[K%1/%2 messages  %3  %4 attachments  %5  %6/s")
-                        .arg(m_counts.checked)
-                        .arg(m_counts.found)
+                        .arg(counts.checked)
+                        .arg(counts.found)
                         .arg(Megabytes(bytes))
                         .arg(saving ? m_saved : m_removed)
                         .arg(Duration(elapsed), Megabytes(RatePerSecond(bytes, elapsed))));
@@ -84,11 +89,21 @@ int ConsoleRun::Finish() {
     if (ErrorIsTerminal() && m_lastProgress >= 0)
         WriteToTerminal(QStringLiteral("\r\x1b[K"));
     const qint64 elapsed = m_elapsed.elapsed();
-    PrintLine(QStringLiteral("%1: %2 of %3 messages checked, %4 changed")
-                  .arg(m_options.run.folder)
-                  .arg(m_counts.checked)
-                  .arg(m_counts.found)
-                  .arg(m_counts.changed));
+    RunCounts total;
+    for (const auto& [path, counts] : m_folders) {
+        PrintLine(QStringLiteral("%1: %2 of %3 messages checked, %4 changed")
+                      .arg(path)
+                      .arg(counts.checked)
+                      .arg(counts.found)
+                      .arg(counts.changed));
+        total.Add(counts);
+    }
+    if (m_folders.size() > 1)
+        PrintLine(QStringLiteral("%1 folders: %2 of %3 messages checked, %4 changed")
+                      .arg(m_folders.size())
+                      .arg(total.checked)
+                      .arg(total.found)
+                      .arg(total.changed));
     if (m_options.run.method == RunMethod::SaveAll)
         PrintLine(QStringLiteral("%1 attachments saved (%2), %3 removed from their messages (%4)")
                       .arg(m_saved)
@@ -99,13 +114,13 @@ int ConsoleRun::Finish() {
         PrintLine(QStringLiteral("%1 attachments deleted (%2)")
                       .arg(m_removed)
                       .arg(Megabytes(m_removedBytes)));
-    for (const QString& line : m_counts.LeftAloneLines())
+    for (const QString& line : total.LeftAloneLines())
         PrintLine(line);
     PrintLine(QStringLiteral("time %1").arg(Duration(elapsed)));
     if (stopAsked) {
         PrintError(m_options.command, QStringLiteral("stopped when asked, after %1 of %2 messages")
-                                          .arg(m_counts.checked)
-                                          .arg(m_counts.found));
+                                          .arg(total.checked)
+                                          .arg(total.found));
         return ExitNotAllHandled;
     }
     return m_told ? ExitNotAllHandled : ExitDone;

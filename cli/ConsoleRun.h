@@ -4,6 +4,8 @@
 #include "processing/BatchRunWindow.h"
 
 #include <QElapsedTimer>
+#include <utility>
+#include <vector>
 
 // A save-all or delete-all run seen from the command line: the options come
 // from the command, what the run tells goes to standard error, and on a
@@ -30,6 +32,9 @@ public:
     void AttachmentsRemoved(int count, qint64 bytes) override;
     bool CountsBytes() const override { return true; }
 
+    // From now on the run's counts are those of this folder of the tree.
+    void StartFolder(const QString& path);
+
     // Clears the progress line and prints what the run did; the exit status.
     int Finish();
 
@@ -39,7 +44,8 @@ private:
     const CommandOptions& m_options;
     QElapsedTimer m_elapsed;
     qint64 m_lastProgress = -1;
-    RunCounts m_counts;
+    // Each folder walked and its counts, in the order they were walked.
+    std::vector<std::pair<QString, RunCounts>> m_folders;
     int m_saved = 0;
     qint64 m_savedBytes = 0;
     int m_removed = 0;

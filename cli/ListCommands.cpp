@@ -5,6 +5,7 @@
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailNamespace.h"
 #include "mailstore/MailStoreError.h"
+#include "processing/FolderTree.h"
 #include "processing/Selection.h"
 #include "processing/TakesMessage.h"
 
@@ -22,6 +23,47 @@ void PrintFolders(FolderCollection& folders, const QString& parentPath) {
     }
 }
 
+// The attachments of one folder, with its path as the last column when the
+// listing spans a tree.
+int ListFolder(const CommandOptions& options, const Selection& selection,
+               const FolderToWalk& walked, bool namesFolder, RunCounts& counts) {
+    std::shared_ptr<ItemCollection> items;
+    try {
+        items = walked.folder->ItemsAsTheyStand();
+    } catch (const MailStoreError& error) {
+        PrintError(options.command, QStringLiteral("%1: %2").arg(walked.path, error.description()));
+        return ExitRefused;
+    }
+    int unread = 0;
+    for (int index = 1; index <= items->Count(); ++index) {
+        try {
+            const auto item = items->Item(index);
+            if (!selection.Admits(*item) || !TakesMessage(*item, counts))
+                continue;
+            const QString subject = OneLine(item->Subject());
+            const QString day = item->ReceivedTime().toLocalTime().date().toString(Qt::ISODate);
+            for (int number = 1; number <= item->AttachmentCount(); ++number) {
+                const auto attachment = item->AttachmentAt(number);
+                if (!selection.Admits(*attachment))
+                    continue;
+                QString line = QStringLiteral("%1\t%2\t%3\t%4")
+                                   .arg(day)
+                                   .arg(attachment->Size())
+                                   .arg(subject, OneLine(attachment->FileName()));
+                if (namesFolder)
+                    line += QLatin1Char('\t') + walked.path;
+                PrintLine(line);
+            }
+        } catch (const MailStoreError& error) {
+            PrintError(options.command, QStringLiteral("message %1 of %2 could not be read: %3")
+                                            .arg(index)
+                                            .arg(walked.path, error.description()));
+            ++unread;
+        }
+    }
+    return unread == 0 ? ExitDone : ExitNotAllHandled;
+}
+
 } // namespace
 
 int ListFolders(MailNamespace& space) {
@@ -35,41 +77,20 @@ int ListFolders(MailNamespace& space) {
 }
 
 int ListAttachments(const CommandOptions& options, const std::shared_ptr<MailFolder>& folder) {
-    std::shared_ptr<ItemCollection> items;
-    try {
-        items = folder->ItemsAsTheyStand();
-    } catch (const MailStoreError& error) {
-        PrintError(options.command, error.description());
-        return ExitRefused;
-    }
-    int unread = 0;
-    RunCounts counts;
+    const std::vector<FolderToWalk> folders =
+        FoldersToWalk(folder, options.run.folder, options.run.withSubfolders);
     const Selection selection([&options] { return options.run; });
-    for (int index = 1; index <= items->Count(); ++index) {
-        try {
-            const auto item = items->Item(index);
-            if (!selection.Admits(*item) || !TakesMessage(*item, counts))
-                continue;
-            const QString subject = OneLine(item->Subject());
-            const QString day = item->ReceivedTime().toLocalTime().date().toString(Qt::ISODate);
-            for (int number = 1; number <= item->AttachmentCount(); ++number) {
-                const auto attachment = item->AttachmentAt(number);
-                if (!selection.Admits(*attachment))
-                    continue;
-                PrintLine(QStringLiteral("%1\t%2\t%3\t%4")
-                              .arg(day)
-                              .arg(attachment->Size())
-                              .arg(subject, OneLine(attachment->FileName())));
-            }
-        } catch (const MailStoreError& error) {
-            PrintError(options.command, QStringLiteral("message %1 could not be read: %2")
-                                            .arg(index)
-                                            .arg(error.description()));
-            ++unread;
-        }
+    int status = ExitDone;
+    RunCounts counts;
+    for (const FolderToWalk& walked : folders) {
+        const int listed = ListFolder(options, selection, walked, folders.size() > 1, counts);
+        if (listed == ExitRefused && folders.size() == 1)
+            return ExitRefused;
+        if (listed != ExitDone)
+            status = ExitNotAllHandled;
     }
     // Standard output stays one line per attachment, for other tools.
     for (const QString& line : counts.LeftAloneLines())
         PrintError(options.command, line);
-    return unread == 0 ? ExitDone : ExitNotAllHandled;
+    return status;
 }

@@ -17,7 +17,8 @@ namespace {
 // The folder the command names, or nothing after saying why not.
 std::shared_ptr<MailFolder> OpenFolder(const CommandOptions& options, MailNamespace& space) {
     try {
-        return ResolveFolderPath(space, options.run.folder);
+        return options.run.withSubfolders ? ResolveTreePath(space, options.run.folder)
+                                          : ResolveFolderPath(space, options.run.folder);
     } catch (const MailStoreError& error) {
         PrintError(
             options.command,

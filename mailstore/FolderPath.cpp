@@ -26,3 +26,8 @@ std::shared_ptr<MailFolder> ResolveFolderPath(MailNamespace& space, const QStrin
         throw MailStoreError(QStringLiteral("A folder path names at least two folders."));
     return FolderNamed(*current->Folders(), remaining);
 }
+
+std::shared_ptr<MailFolder> ResolveTreePath(MailNamespace& space, const QString& path) {
+    return path.contains('/') ? ResolveFolderPath(space, path)
+                              : FolderNamed(*space.Folders(), path);
+}

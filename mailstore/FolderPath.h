@@ -10,3 +10,6 @@ class MailNamespace;
 // names in the namespace. Throws MailStoreError, saying which name was not
 // found, when the path names no folder.
 std::shared_ptr<MailFolder> ResolveFolderPath(MailNamespace& space, const QString& path);
+// The same, where a store's top-level name alone also names a folder: the
+// root of a whole tree.
+std::shared_ptr<MailFolder> ResolveTreePath(MailNamespace& space, const QString& path);

@@ -34,4 +34,12 @@ public:
     // Why the folder's messages cannot be changed safely as things stand
     // (a part of it not writable, ...); empty when they can.
     virtual QString CannotChangeReason() const { return {}; }
+    // A folder that only holds folders (an account's top level, a mailbox
+    // the server will not open) has no messages to walk.
+    virtual bool HoldsMessages() const { return true; }
+    // Trash, junk or a view of all mail: a run over a whole tree passes it
+    // by, so that it never takes mail the user threw away, or the same mail
+    // twice. Told by the folder's name; a store that marks such folders
+    // tells it so.
+    virtual bool PassedByInTrees() const;
 };

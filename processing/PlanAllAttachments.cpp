@@ -14,6 +14,7 @@ namespace {
 // What the plan carries from message to message.
 struct Plan {
     BatchRunWindow& window;
+    QString folderPath;
     Selection selection;
     RunCounts counts;
     QSet<QString> planned;
@@ -44,7 +45,7 @@ bool PlanMessage(Plan& plan, SafeMailItem& item, int index) {
         PlannedStep planStep{index, subject, attachment->FileName(), attachment->Size(), {}, {}};
         const RunOptions options = plan.window.Options();
         if (options.method == RunMethod::SaveAll) {
-            planStep.savedPath = ChooseSaveTarget(options.saveFolder, options.folder, subject,
+            planStep.savedPath = ChooseSaveTarget(options.saveFolder, plan.folderPath, subject,
                                                   *attachment, waiting, &plan.copies)
                                      .path;
             plan.planned.insert(planStep.savedPath);
@@ -60,7 +61,14 @@ bool PlanMessage(Plan& plan, SafeMailItem& item, int index) {
 
 RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
                              const std::function<void(const PlannedStep&)>& step) {
-    Plan plan{window, Selection([&window] { return window.Options(); }), {}, {}, {}, step};
+    return PlanAllAttachments(window, folder, window.Options().folder, step);
+}
+
+RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
+                             const QString& folderPath,
+                             const std::function<void(const PlannedStep&)>& step) {
+    Plan plan{window, folderPath, Selection([&window] { return window.Options(); }), {}, {},
+              {},     step};
     RunCounts& counts = plan.counts;
     std::shared_ptr<ItemCollection> items;
     try {

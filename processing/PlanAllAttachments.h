@@ -29,3 +29,7 @@ struct PlannedStep {
 // as the run would number it. Returns the counts the run would show.
 RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
                              const std::function<void(const PlannedStep&)>& step);
+// The same for one folder of a tree, named by its own folder path.
+RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
+                             const QString& folderPath,
+                             const std::function<void(const PlannedStep&)>& step);

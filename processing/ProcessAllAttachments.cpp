@@ -41,6 +41,8 @@ struct Handed {
 // What a run carries from message to message.
 struct Run {
     BatchRunWindow& window;
+    // The folder's own path, which its saved files are named by.
+    QString folderPath;
     RunMethod method;
     Selection selection;
     std::shared_ptr<StoreBatch> batch;
@@ -78,7 +80,7 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
         if (run.method == RunMethod::SaveAll) {
             const RunOptions options = window.Options();
             const QString& folderText = options.saveFolder;
-            const SaveTarget target = ChooseSaveTarget(folderText, options.folder, item.Subject(),
+            const SaveTarget target = ChooseSaveTarget(folderText, run.folderPath, item.Subject(),
                                                        *attachment, waiting, &run.copies);
             const bool logSaves = options.logSaves;
             const QString logFile = logSaves ? options.logFile : QString();
@@ -193,7 +195,13 @@ void FinishBatch(Run& run) {
 } // namespace
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
+    ProcessAllAttachments(window, folder, window.Options().folder);
+}
+
+void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
+                           const QString& folderPath) {
     Run run{window,
+            folderPath,
             window.Options().method,
             Selection([&window] { return window.Options(); }),
             nullptr,

@@ -19,6 +19,16 @@ struct RunCounts {
     int markedDeleted = 0;
     int sealed = 0;
 
+    // Sums the counts of another folder's run into these.
+    void Add(const RunCounts& other) {
+        found += other.found;
+        checked += other.checked;
+        processed += other.processed;
+        changed += other.changed;
+        markedDeleted += other.markedDeleted;
+        sealed += other.sealed;
+    }
+
     QString FoundText() const {
         return QString::number(found) + QStringLiteral(" Messages Found.");
     }

@@ -17,6 +17,8 @@ struct RunOptions {
     RunMethod method = RunMethod::SaveAll;
     // The mail folder path as the user gave it, which saved names carry.
     QString folder;
+    // The folder and every folder below it, each named by its own path.
+    bool withSubfolders = false;
     // Messages received on local days from start through thru, when on.
     bool dateRangeOn = false;
     QDate start;

@@ -21,8 +21,12 @@ public:
     QString RemoteName() const override;
     std::shared_ptr<FolderCollection> Folders() override;
     std::shared_ptr<ItemCollection> Items() override;
+    bool HoldsMessages() const override { return !m_mailbox.isEmpty(); }
+    bool PassedByInTrees() const override { return m_specialUse || MailFolder::PassedByInTrees(); }
 
     void SetMailbox(const QByteArray& mailbox) { m_mailbox = mailbox; }
+    // The server marks the mailbox as trash, junk or all mail.
+    void SetSpecialUse(bool passedBy) { m_specialUse = passedBy; }
     // The sub-folder of that name, created without messages when missing.
     std::shared_ptr<ImapFolder> Child(const QString& name);
 
@@ -30,6 +34,7 @@ private:
     std::shared_ptr<ImapSession> m_session;
     QString m_name;
     QByteArray m_mailbox;
+    bool m_specialUse = false;
     std::vector<std::shared_ptr<ImapFolder>> m_children;
     std::shared_ptr<ItemCollection> m_items;
 };

@@ -45,11 +45,11 @@ void KeepProbing(mailstream* stream) {
     ::setsockopt(fd, IPPROTO_TCP, TCP_KEEPCNT, &probes, sizeof probes);
 }
 
-bool IsNonExistent(const mailimap_mbx_list_flags* flags) {
+bool HasFlag(const mailimap_mbx_list_flags* flags, const char* name) {
     for (clistiter* at = clist_begin(flags->mbf_oflags); at; at = clist_next(at)) {
         const auto* flag = static_cast<mailimap_mbx_list_oflag*>(clist_content(at));
         if (flag->of_type == MAILIMAP_MBX_LIST_OFLAG_FLAG_EXT && flag->of_flag_ext &&
-            QByteArray(flag->of_flag_ext).compare("NonExistent", Qt::CaseInsensitive) == 0)
+            QByteArray(flag->of_flag_ext).compare(name, Qt::CaseInsensitive) == 0)
             return true;
     }
     return false;
@@ -290,10 +290,13 @@ std::vector<ImapSession::Mailbox> ImapSession::List() {
     for (clistiter* at = list ? clist_begin(list.get()) : nullptr; at; at = clist_next(at)) {
         const auto* entry = static_cast<mailimap_mailbox_list*>(clist_content(at));
         Mailbox mailbox{entry->mb_name, entry->mb_delimiter, true};
-        if (const mailimap_mbx_list_flags* flags = entry->mb_flag)
+        if (const mailimap_mbx_list_flags* flags = entry->mb_flag) {
             mailbox.selectable = !(flags->mbf_type == MAILIMAP_MBX_LIST_FLAGS_SFLAG &&
                                    flags->mbf_sflag == MAILIMAP_MBX_LIST_SFLAG_NOSELECT) &&
-                                 !IsNonExistent(flags);
+                                 !HasFlag(flags, "NonExistent");
+            mailbox.passedByInTrees =
+                HasFlag(flags, "Trash") || HasFlag(flags, "Junk") || HasFlag(flags, "All");
+        }
         mailboxes.push_back(std::move(mailbox));
     }
     return mailboxes;

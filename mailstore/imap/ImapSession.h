@@ -39,6 +39,8 @@ public:
         QByteArray name;
         char delimiter = 0;
         bool selectable = true;
+        // Marked \Trash, \Junk or \All (special use).
+        bool passedByInTrees = false;
     };
 
     ImapSession(ImapAccount account, PasswordSource password);

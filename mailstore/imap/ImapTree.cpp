@@ -17,6 +17,7 @@ std::shared_ptr<ImapFolder> OpenImapTree(const std::shared_ptr<ImapSession>& ses
         }
         if (mailbox.selectable)
             folder->SetMailbox(mailbox.name);
+        folder->SetSpecialUse(mailbox.passedByInTrees);
     }
     return top;
 }

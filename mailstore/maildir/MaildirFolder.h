@@ -24,6 +24,8 @@ public:
     // A rewrite needs cur/, new/ and tmp/ writable, and tmp/ on the file
     // system of cur/ so that a new file can be renamed into place.
     QString CannotChangeReason() const override;
+    // A folder of the tree without a Maildir of its own only holds folders.
+    bool HoldsMessages() const override { return !m_path.isEmpty(); }
 
     void SetPath(const QString& path) { m_path = path; }
     void SetStoreRoot(const QString& root) { m_storeRoot = root; }

@@ -260,6 +260,16 @@ private slots:
             << "lies inside the mail store Store";
         QTest::newRow("store missing")
             << QStringList{"folders", "--maildir", "/nonexistent/Mail"} << "does not exist";
+        QTest::newRow("size without a number")
+            << QStringList{"list", "Store/Work", "--larger-than", "MB"}
+            << "--larger-than MB is no size such as 500k, 1M or 2G";
+        QTest::newRow("age without a unit")
+            << QStringList{"delete", "Store/Work", "--older-than", "90"}
+            << "--older-than 90 is no age such as 90d, 6m or 2y";
+        QTest::newRow("relative and absolute days")
+            << QStringList{"save",   "Store/Work", "--to",         "<saved>",
+                           "--from", "2026-01-01", "--newer-than", "2y"}
+            << "--from and --thru cannot be combined with --older-than or --newer-than";
         QTest::newRow("IMAP timeout of no time")
             << QStringList{"folders", "--imap-timeout", "0"}
             << "--imap-timeout 0 is not a number of seconds from 1 to 3600";
@@ -280,6 +290,69 @@ private slots:
         QVERIFY2(outcome.err.contains(error), qPrintable(outcome.err));
         QCOMPARE(Snapshot(m_mail->root()), before);
         QVERIFY(SavedFiles().isEmpty());
+    }
+
+    // The same filters choose for list, the dry run and the run.
+    void filtersChooseTheSameAttachmentsEverywhere() {
+        const QStringList filters{"--type", "application/*,.txt", "--larger-than", "4k"};
+        const Outcome list = Run(QStringList{"list", "Store/Work"} + filters);
+        QCOMPARE(list.exitStatus, 0);
+        QCOMPARE(list.out, QStringList{"2026-03-03\t5000\tReport\ta.pdf"});
+        const QStringList save =
+            QStringList{"save", "Store/Work", "--to", m_saved->path()} + filters;
+        const Outcome dry = Run(save + QStringList{"--dry-run"});
+        QCOMPARE(PlannedNames(dry.out), QStringList{"F) Store~Work S) Report  A)a.pdf"});
+        QVERIFY2(dry.out.last().startsWith("dry run, nothing changed: 1 of 3 messages would "
+                                           "change, 1 attachments"),
+                 qPrintable(dry.out.last()));
+        QCOMPARE(Run(save).exitStatus, 0);
+        QCOMPARE(SavedFiles(), PlannedNames(dry.out));
+        QCOMPARE(Run({"list", "Store/Work"}).out,
+                 (QStringList{"2026-03-03\t6\tReport\ta.pdf", "2026-03-06\t7\tLater\tnotes.txt"}));
+    }
+
+    // A tree run walks the folder and every folder below it, each named by
+    // its own path, and passes trash by; a folder held by another run is
+    // told and passed by while the rest go on.
+    void aTreeRunTakesEveryFolderButTrash() {
+        m_mail->addFolder("Store/.Trash");
+        m_mail->addMessage("Store/.Trash", MessageText("Binned", "x", {{"old.pdf", "%PDF old"}}));
+        m_mail->addMessage("Store/.Work.2020",
+                           MessageText("Archived", "x", {{"old.zip", "PK old"}}));
+        m_mail->addFolder("Store/.Work.2021");
+        m_mail->addMessage("Store/.Work.2021", MessageText("Busy", "x", {{"busy.pdf", "%PDF b"}}));
+        m_mail->addMessage("Store", MessageText("Inbox", "x", {{"in.pdf", "%PDF in"}}));
+
+        const Outcome list = Run({"list", "Store", "--recursive"});
+        QCOMPARE(list.exitStatus, 0);
+        QStringList folders;
+        for (const QString& line : list.out)
+            folders << line.section('\t', -1);
+        folders.removeDuplicates();
+        QCOMPARE(folders,
+                 (QStringList{"Store/Inbox", "Store/Work", "Store/Work/2020", "Store/Work/2021"}));
+
+        QTemporaryDir otherCache;
+        qputenv("XDG_CACHE_HOME", otherCache.path().toUtf8());
+        const auto space = OpenNamespace(StoreOptions{{Store()}});
+        FolderLock held(*ResolveFolderPath(*space, "Store/Work/2021"), "Store/Work/2021");
+        QVERIFY(held.TryLock());
+        qputenv("XDG_CACHE_HOME", m_cache.path().toUtf8());
+        const Outcome run = Run({"save", "Store/Work", "--recursive", "--to", m_saved->path()});
+        QCOMPARE(run.exitStatus, 1);
+        QVERIFY2(run.err.contains(FolderBusyText("Store/Work/2021")), qPrintable(run.err));
+        QCOMPARE(SavedFiles(), (QStringList{"F) Store~Work S) Later  A)notes.txt",
+                                            "F) Store~Work S) Report  A)a (2).pdf",
+                                            "F) Store~Work S) Report  A)a.pdf",
+                                            "F) Store~Work~2020 S) Archived  A)old.zip"}));
+        QVERIFY2(run.out.contains("Store/Work/2020: 1 of 1 messages checked, 1 changed"),
+                 qPrintable(run.out.join('\n')));
+        QVERIFY2(run.out.contains("2 folders: 4 of 4 messages checked, 3 changed"),
+                 qPrintable(run.out.join('\n')));
+        const QStringList left = Run({"list", "Store", "--recursive"}).out;
+        QCOMPARE(left.size(), 2);
+        QVERIFY(left.filter("busy.pdf").size() == 1 && left.filter("in.pdf").size() == 1);
+        QCOMPARE(Run({"list", "Store/Trash"}).out.size(), 1);
     }
 
     // Mail the user threw away or sealed is no failure: counted, exit 0.

@@ -3,6 +3,7 @@
 #include "Console.h"
 #include "ConsoleRun.h"
 #include "ExitStatus.h"
+#include "JsonLines.h"
 #include "RunFigures.h"
 #include "processing/FolderLock.h"
 #include "processing/FolderTree.h"
@@ -59,27 +60,41 @@ int DryRun(const CommandOptions& options, const MailNamespace& space,
         }
         const RunCounts counts =
             PlanAllAttachments(run, walked.folder, walked.path, [&](const PlannedStep& step) {
+                if (options.json) {
+                    if (step.leftBecause.isEmpty())
+                        PrintLine(AttachmentJson(step.message, step.attachment,
+                                                 saving ? QStringLiteral("would save")
+                                                        : QStringLiteral("would delete")));
+                    else
+                        PrintLine(LeftMessageJson(step.message, step.leftBecause));
+                    return;
+                }
                 if (!step.leftBecause.isEmpty()) {
-                    PrintLine(QStringLiteral("leave %1: %2")
-                                  .arg(MessageText(step.subject), OneLine(step.leftBecause)));
+                    PrintLine(
+                        QStringLiteral("leave %1: %2")
+                            .arg(MessageText(step.message.subject), OneLine(step.leftBecause)));
                     return;
                 }
                 ++attachments;
-                bytes += step.size;
-                PrintLine(saving ? QStringLiteral("save %1 -> %2")
-                                       .arg(MessageText(step.subject),
-                                            OneLine(QFileInfo(step.savedPath).fileName()))
-                                 : QStringLiteral("delete %1 %2")
-                                       .arg(MessageText(step.subject), OneLine(step.fileName)));
+                bytes += step.attachment.size;
+                PrintLine(saving
+                              ? QStringLiteral("save %1 -> %2")
+                                    .arg(MessageText(step.message.subject),
+                                         OneLine(QFileInfo(step.attachment.savedPath).fileName()))
+                              : QStringLiteral("delete %1 %2")
+                                    .arg(MessageText(step.message.subject),
+                                         OneLine(step.attachment.fileName)));
             });
-        if (folders.size() > 1)
+        if (options.json)
+            PrintLine(FolderJson(walked.path, counts));
+        else if (folders.size() > 1)
             PrintLine(QStringLiteral("%1: %2 of %3 messages would change")
                           .arg(walked.path)
                           .arg(counts.changed)
                           .arg(counts.found));
         total.Add(counts);
     }
-    if (status == ExitRefused)
+    if (status == ExitRefused || options.json)
         return status;
     PrintLine(QStringLiteral("dry run, nothing changed: %1 of %2 messages would change, %3 "
                              "attachments (%4) would be %5")

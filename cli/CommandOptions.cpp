@@ -17,7 +17,8 @@ enum Takes {
     LogFile = 8,
     DryRun = 16,
     Filters = 32,
-    Recursive = 64
+    Recursive = 64,
+    Json = 128
 };
 
 struct CommandShape {
@@ -30,13 +31,13 @@ const std::array<CommandShape, 4> Commands{{
     {"save",
      "Saves every attachment of the mail folder's messages into DIR, named as the window names "
      "them, and removes it from its message once its file is written.",
-     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters | Recursive},
+     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters | Recursive | Json},
     {"delete", "Removes every attachment from the mail folder's messages.",
-     Folder | DateRange | DryRun | Filters | Recursive},
+     Folder | DateRange | DryRun | Filters | Recursive | Json},
     {"list",
      "Lists every attachment of the mail folder's messages, one line each: received date, size "
      "in bytes, subject and file name, separated by tabs. Changes nothing.",
-     Folder | DateRange | Filters | Recursive},
+     Folder | DateRange | Filters | Recursive | Json},
     {"folders", "Lists the mail folder tree, one folder path per line. Changes nothing.", 0},
 }};
 
@@ -104,6 +105,10 @@ void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
                                          "Trash, junk and all-mail folders below are passed by.")});
     if (shape.takes & Filters)
         AddFilterOptions(parser);
+    if (shape.takes & Json)
+        parser.addOption({QStringLiteral("json"),
+                          QStringLiteral("Prints one JSON object per line instead: one for each "
+                                         "attachment, one for each folder's counts.")});
     if (shape.takes & LogFile)
         parser.addOption({QStringLiteral("log"),
                           QStringLiteral("Appends one record for each saved attachment to FILE, "
@@ -233,6 +238,8 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
     }
     if (shape.takes & DryRun)
         options.dryRun = parser.isSet(QStringLiteral("dry-run"));
+    if (shape.takes & Json)
+        options.json = parser.isSet(QStringLiteral("json"));
     error = StoreOptionsError(parser);
     if (!error.isEmpty())
         return std::nullopt;

@@ -14,6 +14,8 @@ struct CommandOptions {
     // bound lets every day through on its side.
     RunOptions run;
     bool dryRun = false;
+    // Standard output is one JSON object per line.
+    bool json = false;
     StoreOptions stores;
 };
 

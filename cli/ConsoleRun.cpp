@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "ExitStatus.h"
+#include "JsonLines.h"
 #include "RunFigures.h"
 
 #include <csignal>
@@ -48,6 +49,12 @@ bool ConsoleRun::ProcessingActive() const {
     return stopAsked == 0;
 }
 
+void ConsoleRun::AttachmentTaken(const MessageReport& message, const AttachmentReport& attachment) {
+    PrintLine(AttachmentJson(message, attachment,
+                             attachment.savedPath.isEmpty() ? QStringLiteral("deleted")
+                                                            : QStringLiteral("saved")));
+}
+
 void ConsoleRun::StartFolder(const QString& path) {
     m_folders.emplace_back(path, RunCounts());
 }
@@ -85,18 +92,13 @@ void ConsoleRun::ShowProgress(bool now) {
                         .arg(Duration(elapsed), Megabytes(RatePerSecond(bytes, elapsed))));
 }
 
-int ConsoleRun::Finish() {
-    if (ErrorIsTerminal() && m_lastProgress >= 0)
-        WriteToTerminal(QStringLiteral("\r\x1b[K"));
-    const qint64 elapsed = m_elapsed.elapsed();
-    RunCounts total;
+void ConsoleRun::PrintSummary(const RunCounts& total, qint64 elapsed) const {
     for (const auto& [path, counts] : m_folders) {
         PrintLine(QStringLiteral("%1: %2 of %3 messages checked, %4 changed")
                       .arg(path)
                       .arg(counts.checked)
                       .arg(counts.found)
                       .arg(counts.changed));
-        total.Add(counts);
     }
     if (m_folders.size() > 1)
         PrintLine(QStringLiteral("%1 folders: %2 of %3 messages checked, %4 changed")
@@ -117,6 +119,21 @@ int ConsoleRun::Finish() {
     for (const QString& line : total.LeftAloneLines())
         PrintLine(line);
     PrintLine(QStringLiteral("time %1").arg(Duration(elapsed)));
+}
+
+int ConsoleRun::Finish() {
+    if (ErrorIsTerminal() && m_lastProgress >= 0)
+        WriteToTerminal(QStringLiteral("\r\x1b[K"));
+    const qint64 elapsed = m_elapsed.elapsed();
+    RunCounts total;
+    for (const auto& [path, counts] : m_folders)
+        total.Add(counts);
+    if (m_options.json) {
+        for (const auto& [path, counts] : m_folders)
+            PrintLine(FolderJson(path, counts));
+    } else {
+        PrintSummary(total, elapsed);
+    }
     if (stopAsked) {
         PrintError(m_options.command, QStringLiteral("stopped when asked, after %1 of %2 messages")
                                           .arg(total.checked)

@@ -32,6 +32,9 @@ public:
     void AttachmentsRemoved(int count, qint64 bytes) override;
     bool CountsBytes() const override { return true; }
 
+    bool ReportsAttachments() const override { return m_options.json; }
+    void AttachmentTaken(const MessageReport& message, const AttachmentReport& attachment) override;
+
     // From now on the run's counts are those of this folder of the tree.
     void StartFolder(const QString& path);
 
@@ -40,6 +43,7 @@ public:
 
 private:
     void ShowProgress(bool now);
+    void PrintSummary(const RunCounts& total, qint64 elapsed) const;
 
     const CommandOptions& m_options;
     QElapsedTimer m_elapsed;

@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "ExitStatus.h"
+#include "JsonLines.h"
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailNamespace.h"
 #include "mailstore/MailStoreError.h"
@@ -23,8 +24,8 @@ void PrintFolders(FolderCollection& folders, const QString& parentPath) {
     }
 }
 
-// The attachments of one folder, with its path as the last column when the
-// listing spans a tree.
+// The attachments of one folder: the path of the folder comes before the
+// message id, which is always the last column, when the listing spans a tree.
 int ListFolder(const CommandOptions& options, const Selection& selection,
                const FolderToWalk& walked, bool namesFolder, RunCounts& counts) {
     std::shared_ptr<ItemCollection> items;
@@ -46,13 +47,18 @@ int ListFolder(const CommandOptions& options, const Selection& selection,
                 const auto attachment = item->AttachmentAt(number);
                 if (!selection.Admits(*attachment))
                     continue;
+                if (options.json) {
+                    PrintLine(AttachmentJson(ReportOf(*item, walked.path), ReportOf(*attachment),
+                                             QStringLiteral("list")));
+                    continue;
+                }
                 QString line = QStringLiteral("%1\t%2\t%3\t%4")
                                    .arg(day)
                                    .arg(attachment->Size())
                                    .arg(subject, OneLine(attachment->FileName()));
                 if (namesFolder)
                     line += QLatin1Char('\t') + walked.path;
-                PrintLine(line);
+                PrintLine(line + QLatin1Char('\t') + OneLine(item->MessageId()));
             }
         } catch (const MailStoreError& error) {
             PrintError(options.command, QStringLiteral("message %1 of %2 could not be read: %3")
@@ -60,6 +66,11 @@ int ListFolder(const CommandOptions& options, const Selection& selection,
                                             .arg(walked.path, error.description()));
             ++unread;
         }
+    }
+    if (options.json) {
+        RunCounts listed;
+        listed.found = listed.checked = items->Count();
+        PrintLine(FolderJson(walked.path, listed));
     }
     return unread == 0 ? ExitDone : ExitNotAllHandled;
 }

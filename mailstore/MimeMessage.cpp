@@ -209,6 +209,10 @@ QString MimeMessage::SenderAddress() const {
     return FirstSender(m_message.get()).address;
 }
 
+QString MimeMessage::MessageId() const {
+    return QString::fromUtf8(g_mime_message_get_message_id(m_message.get()));
+}
+
 QString MimeMessage::Body() const {
     if (m_parts.textBody)
         return PartText(m_parts.textBody);

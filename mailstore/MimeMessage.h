@@ -37,6 +37,7 @@ public:
     void SetSubject(const QString& subject);
     QString SenderName() const;
     QString SenderAddress() const;
+    QString MessageId() const;
     QString Body() const;
     // The date of the topmost Received: header; invalid when there is none
     // that can be read.

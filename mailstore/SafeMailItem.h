@@ -5,6 +5,7 @@
 
 #include <QDateTime>
 #include <QString>
+#include <cstdint>
 #include <memory>
 
 // A message of a folder, read and changed through one object. Changes stay in
@@ -20,6 +21,12 @@ public:
     virtual QString SenderName() const = 0;
     // The From address alone, "ann@example.com"; empty when there is none.
     virtual QString SenderAddress() const = 0;
+    // The Message-ID without its angle brackets; empty when there is none.
+    virtual QString MessageId() const = 0;
+    // Where the store keeps the message: its UID on an IMAP server (else
+    // 0), its file in a local store (else empty).
+    virtual uint32_t Uid() const { return 0; }
+    virtual QString FilePath() const { return {}; }
     virtual QString Body() const = 0;
 
     virtual int AttachmentCount() const = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "RunCounts.h"
+#include "RunReport.h"
 #include "RunWindow.h"
 
 // The batch run's window is the main window, with its status frame, or the
@@ -18,4 +19,8 @@ public:
     // attachment is not read to learn it otherwise.
     virtual void AttachmentsRemoved(int /*count*/, qint64 /*bytes*/) {}
     virtual bool CountsBytes() const { return false; }
+    // Each attachment once its message's change is on disk, for a report
+    // that other programs read; asked for only when ReportsAttachments.
+    virtual bool ReportsAttachments() const { return false; }
+    virtual void AttachmentTaken(const MessageReport&, const AttachmentReport&) {}
 };

@@ -27,12 +27,12 @@ struct Plan {
 bool PlanMessage(Plan& plan, SafeMailItem& item, int index) {
     if (!plan.selection.Admits(item))
         return false;
-    const QString subject = item.Subject();
+    const MessageReport message = ReportOf(item, plan.folderPath);
     try {
         if (!TakesMessage(item, plan.counts))
             return false;
     } catch (const MailStoreError& error) {
-        plan.step(PlannedStep{index, subject, {}, 0, {}, error.description()});
+        plan.step(PlannedStep{index, message, {}, error.description()});
         return false;
     }
     const int count = item.AttachmentCount();
@@ -42,13 +42,14 @@ bool PlanMessage(Plan& plan, SafeMailItem& item, int index) {
         const auto attachment = item.AttachmentAt(number);
         if (!plan.selection.Admits(*attachment))
             continue;
-        PlannedStep planStep{index, subject, attachment->FileName(), attachment->Size(), {}, {}};
+        PlannedStep planStep{index, message, ReportOf(*attachment), {}};
         const RunOptions options = plan.window.Options();
         if (options.method == RunMethod::SaveAll) {
-            planStep.savedPath = ChooseSaveTarget(options.saveFolder, plan.folderPath, subject,
-                                                  *attachment, waiting, &plan.copies)
-                                     .path;
-            plan.planned.insert(planStep.savedPath);
+            planStep.attachment.savedPath =
+                ChooseSaveTarget(options.saveFolder, plan.folderPath, message.subject, *attachment,
+                                 waiting, &plan.copies)
+                    .path;
+            plan.planned.insert(planStep.attachment.savedPath);
         }
         plan.step(planStep);
         changes = true;
@@ -85,7 +86,7 @@ RunCounts PlanAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailF
         } catch (const MailStoreError& error) {
             // The run would count a message it cannot read as checked, leave
             // it and tell it.
-            step(PlannedStep{index, {}, {}, 0, {}, error.description()});
+            step(PlannedStep{index, {}, {}, error.description()});
         }
         ++counts.checked;
     }

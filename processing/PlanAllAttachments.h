@@ -2,20 +2,19 @@
 
 #include "BatchRunWindow.h"
 #include "RunCounts.h"
+#include "RunReport.h"
 
 #include <functional>
 #include <memory>
 
 class MailFolder;
 
-// One thing a save-all or delete-all run would do.
+// One thing a save-all or delete-all run would do. The attachment's saved
+// path is where a save run would write it; empty for a delete run.
 struct PlannedStep {
-    int message = 0;
-    QString subject;
-    QString fileName;
-    qint64 size = 0;
-    // Where a save run would write the attachment; empty for a delete run.
-    QString savedPath;
+    int index = 0;
+    MessageReport message;
+    AttachmentReport attachment;
     // Why the run would leave the whole message as it is; such a step names
     // no attachment.
     QString leftBecause;

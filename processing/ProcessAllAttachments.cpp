@@ -34,6 +34,9 @@ struct Handed {
     QList<SavedFile> savedBefore;
     int removed = 0;
     qint64 removedBytes = 0;
+    // For a window that reports each attachment.
+    MessageReport message;
+    QList<AttachmentReport> taken;
     // Whether the message counts as processed once it is stored.
     bool counts = false;
 };
@@ -66,6 +69,9 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
     };
     const int rounds = item.AttachmentCount();
     int kept = 0;
+    const bool reports = window.ReportsAttachments();
+    if (reports)
+        handed.message = ReportOf(item, run.folderPath);
     for (int round = 0; round < rounds; ++round) {
         if (item.AttachmentCount() <= kept)
             break;
@@ -76,6 +82,7 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
         }
         const QString fileName = attachment->FileName();
         window.ShowAttachmentName(fileName);
+        QString savedPath;
 
         if (run.method == RunMethod::SaveAll) {
             const RunOptions options = window.Options();
@@ -105,12 +112,18 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
                 run.logged.AppendOnce(logFile, fileName, folderText);
             }
             run.namesWaiting.insert(target.path);
+            savedPath = target.path;
             (target.savedBefore ? handed.savedBefore : handed.saved)
                 .append({target.path, attachment->Size()});
             if (!LogFileChosen(window, logSaves, logFile))
                 return MessageEnd::StopRun;
         }
 
+        AttachmentReport report;
+        if (reports) {
+            report = ReportOf(*attachment);
+            report.savedPath = savedPath;
+        }
         try {
             attachment->Delete();
         } catch (const MailStoreError&) {
@@ -118,6 +131,8 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
             continue;
         }
         ++handed.removed;
+        if (reports)
+            handed.taken.append(report);
         // A saved attachment knows its size; a deleted one would be read
         // whole to learn it, for a window that may show no sizes.
         if (window.CountsBytes())
@@ -149,6 +164,8 @@ void Tell(Run& run, const Handed& handed, const StoreOutcome& outcome) {
         ++run.counts.changed;
         run.window.AttachmentsRemoved(handed.removed, handed.removedBytes);
     }
+    for (const AttachmentReport& taken : handed.taken)
+        run.window.AttachmentTaken(handed.message, taken);
     if (handed.counts)
         ++run.counts.processed;
 }

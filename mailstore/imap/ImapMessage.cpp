@@ -60,6 +60,10 @@ QString ImapMessage::SenderAddress() const {
     return m_message ? m_message->SenderAddress() : m_listed.senderAddress;
 }
 
+QString ImapMessage::MessageId() const {
+    return m_message ? m_message->MessageId() : m_listed.messageId;
+}
+
 QString ImapMessage::Body() const {
     return Downloaded().Body();
 }

@@ -23,6 +23,8 @@ public:
     QDateTime ReceivedTime() const override;
     QString SenderName() const override;
     QString SenderAddress() const override;
+    QString MessageId() const override;
+    uint32_t Uid() const override { return m_listed.uid; }
     QString Body() const override;
 
     int AttachmentCount() const override;

@@ -30,6 +30,8 @@ struct ListedMessage {
     QString subject;
     QString senderName;
     QString senderAddress;
+    // Without its angle brackets.
+    QString messageId;
     // The structure holds a part that the attachment rule could list; a
     // message without one is never downloaded.
     bool mayHaveAttachments = false;

@@ -39,6 +39,11 @@ void Read(const mailimap_msg_att_static* item, ListedMessage& message) {
         if (const mailimap_envelope* envelope = item->att_data.att_env) {
             message.subject =
                 envelope->env_subject ? DecodedText(envelope->env_subject) : QString();
+            if (envelope->env_message_id)
+                message.messageId = QString::fromUtf8(envelope->env_message_id)
+                                        .trimmed()
+                                        .remove(QLatin1Char('<'))
+                                        .remove(QLatin1Char('>'));
             if (const mailimap_address* sender = SenderOf(envelope)) {
                 message.senderAddress = AddressOf(sender);
                 const QString name =

@@ -45,6 +45,10 @@ QString MaildirMessage::SenderAddress() const {
     return m_message->SenderAddress();
 }
 
+QString MaildirMessage::MessageId() const {
+    return m_message->MessageId();
+}
+
 QString MaildirMessage::Body() const {
     return m_message->Body();
 }

@@ -26,6 +26,8 @@ public:
     QDateTime ReceivedTime() const override;
     QString SenderName() const override;
     QString SenderAddress() const override;
+    QString MessageId() const override;
+    QString FilePath() const override { return m_path; }
     QString Body() const override;
 
     int AttachmentCount() const override;

@@ -13,6 +13,8 @@
 #include <QDeadlineTimer>
 #include <QDirIterator>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -59,6 +61,14 @@ QStringList PlannedNames(const QStringList& lines) {
             names << line.mid(arrow + 4);
     }
     return names;
+}
+
+// The lines of list without their last column, the message id.
+QStringList WithoutMessageIds(const QStringList& lines) {
+    QStringList kept;
+    for (const QString& line : lines)
+        kept << line.section('\t', 0, -2);
+    return kept;
 }
 
 // No keyring answers: the test's accounts are never looked up in the
@@ -175,7 +185,9 @@ private slots:
         const Outcome outcome = Run(QStringList{"list", "Store/Work"} + dates);
         QCOMPARE(outcome.err, QString());
         QCOMPARE(outcome.exitStatus, 0);
-        QCOMPARE(outcome.out, lines);
+        QCOMPARE(WithoutMessageIds(outcome.out), lines);
+        for (const QString& line : outcome.out)
+            QVERIFY2(line.endsWith("@example.org"), qPrintable(line));
         QCOMPARE(Snapshot(m_mail->root()), before);
     }
 
@@ -297,7 +309,7 @@ private slots:
         const QStringList filters{"--type", "application/*,.txt", "--larger-than", "4k"};
         const Outcome list = Run(QStringList{"list", "Store/Work"} + filters);
         QCOMPARE(list.exitStatus, 0);
-        QCOMPARE(list.out, QStringList{"2026-03-03\t5000\tReport\ta.pdf"});
+        QCOMPARE(WithoutMessageIds(list.out), QStringList{"2026-03-03\t5000\tReport\ta.pdf"});
         const QStringList save =
             QStringList{"save", "Store/Work", "--to", m_saved->path()} + filters;
         const Outcome dry = Run(save + QStringList{"--dry-run"});
@@ -307,8 +319,52 @@ private slots:
                  qPrintable(dry.out.last()));
         QCOMPARE(Run(save).exitStatus, 0);
         QCOMPARE(SavedFiles(), PlannedNames(dry.out));
-        QCOMPARE(Run({"list", "Store/Work"}).out,
+        QCOMPARE(WithoutMessageIds(Run({"list", "Store/Work"}).out),
                  (QStringList{"2026-03-03\t6\tReport\ta.pdf", "2026-03-06\t7\tLater\tnotes.txt"}));
+    }
+
+    // With --json every line is one object: each attachment with its
+    // message and what became of it, then each folder's counts; the dry run
+    // names the same files as the run.
+    void jsonLinesDescribeEachAttachmentAndFolder() {
+        const auto records = [](const Outcome& outcome) {
+            QList<QJsonObject> objects;
+            for (const QString& line : outcome.out) {
+                QJsonParseError error;
+                const QJsonDocument document = QJsonDocument::fromJson(line.toUtf8(), &error);
+                if (error.error != QJsonParseError::NoError || !document.isObject())
+                    return QList<QJsonObject>();
+                objects << document.object();
+            }
+            return objects;
+        };
+        const QList<QJsonObject> listed = records(Run({"list", "Store/Work", "--json"}));
+        QCOMPARE(listed.size(), 4);
+        QCOMPARE(listed[1]["file_name"].toString(), "a.pdf");
+        QCOMPARE(listed[1]["size"].toInteger(), 5000);
+        QCOMPARE(listed[1]["type"].toString(), "application/octet-stream");
+        QCOMPARE(listed[1]["subject"].toString(), "Report");
+        QCOMPARE(listed[1]["sender"].toString(), "ann@example.org");
+        QVERIFY(listed[1]["message_id"].toString().endsWith("@example.org"));
+        QVERIFY(listed[1]["file"].toString().contains("/.Work/cur/"));
+        QCOMPARE(listed[3]["record"].toString(), "folder");
+        QCOMPARE(listed[3]["found"].toInt(), 3);
+
+        const QStringList save{"save", "Store/Work", "--to", m_saved->path(), "--json"};
+        const QList<QJsonObject> planned = records(Run(save + QStringList{"--dry-run"}));
+        const Outcome real = Run(save);
+        QCOMPARE(real.exitStatus, 0);
+        const QList<QJsonObject> done = records(real);
+        QCOMPARE(planned.size(), 4);
+        QCOMPARE(done.size(), 4);
+        for (int i = 0; i < 3; ++i) {
+            QCOMPARE(planned[i]["action"].toString(), "would save");
+            QCOMPARE(done[i]["action"].toString(), "saved");
+            QCOMPARE(done[i]["saved_path"], planned[i]["saved_path"]);
+            QVERIFY(QFile::exists(done[i]["saved_path"].toString()));
+        }
+        QCOMPARE(done[3]["record"].toString(), "folder");
+        QCOMPARE(done[3]["changed"].toInt(), 2);
     }
 
     // A tree run walks the folder and every folder below it, each named by
@@ -327,7 +383,7 @@ private slots:
         QCOMPARE(list.exitStatus, 0);
         QStringList folders;
         for (const QString& line : list.out)
-            folders << line.section('\t', -1);
+            folders << line.section('\t', -2, -2);
         folders.removeDuplicates();
         QCOMPARE(folders,
                  (QStringList{"Store/Inbox", "Store/Work", "Store/Work/2020", "Store/Work/2021"}));
@@ -428,7 +484,8 @@ private slots:
         QCOMPARE(outcome.out.value(0), QString("Store/Work: 4 of 4 messages checked, 1 changed"));
         QVERIFY2(outcome.err.startsWith("quillmere save: 2 attachments could not be saved"),
                  qPrintable(outcome.err));
-        QVERIFY(Run({"list", "Store/Work"}).out.contains("2026-03-03\t5000\tReport\ta.pdf"));
+        QVERIFY(WithoutMessageIds(Run({"list", "Store/Work"}).out)
+                    .contains("2026-03-03\t5000\tReport\ta.pdf"));
     }
 
     // The holder has a cache folder of its own, as cron or another user

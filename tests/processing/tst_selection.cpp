@@ -195,8 +195,10 @@ private slots:
         planning.options.filters = filters;
         planning.options.saveFolder = QDir::tempPath();
         QStringList planned;
-        const RunCounts counts = PlanAllAttachments(
-            planning, Work(), [&planned](const PlannedStep& step) { planned << step.fileName; });
+        const RunCounts counts =
+            PlanAllAttachments(planning, Work(), [&planned](const PlannedStep& step) {
+                planned << step.attachment.fileName;
+            });
         QCOMPARE(Sorted(planned), taken);
         QCOMPARE(counts.changed, 1);
 

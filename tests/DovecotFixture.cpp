@@ -137,6 +137,9 @@ bool DovecotFixture::writeConfiguration() {
                        "passdb {\n  driver = passwd-file\n  args = scheme=PLAIN %1/passwd\n}\n"
                        "userdb {\n  driver = static\n  args = uid=%3 gid=%4 home=%1/mail/%u\n}\n"
                        "mail_location = maildir:~/Maildir\n"
+                       // A trash folder whose name does not say so.
+                       "namespace inbox {\n  inbox = yes\n  mailbox Bin {\n"
+                       "    special_use = \\Trash\n  }\n}\n"
                        "service pop3-login {\n  inet_listener pop3 {\n    port = 0\n  }\n}\n")
             .arg(root, mailUser.name)
             .arg(mailUser.uid)

@@ -12,6 +12,8 @@
 #include "mailstore/maildir/MaildirFolder.h"
 #include "mailstore/maildir/MaildirNames.h"
 #include "mailstore/maildir/MaildirTree.h"
+#include "processing/FolderTree.h"
+#include "processing/PlanAllAttachments.h"
 #include "processing/ProcessAllAttachments.h"
 #include "processing/PromptForEachAttachment.h"
 
@@ -207,6 +209,9 @@ private slots:
     void anotherClientActingDuringTheAppendWins_data();
     void anotherClientActingDuringTheAppendWins();
     void withoutUidplusTheRunSaysSoOnce();
+    void aTreePassesByWhatTheServerMarksAsTrash();
+    void aDryRunNamesWhatTheRunThenDoes_data();
+    void aDryRunNamesWhatTheRunThenDoes();
 };
 
 void tst_StoreContract::saveAllKeepsEverythingButTheAttachments_data() {
@@ -616,6 +621,82 @@ void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
     for (const Kept& message : after)
         marked += message.flags.contains("\\Deleted");
     QCOMPARE(marked, 2);
+}
+
+// The server's special-use flag marks a trash folder whatever its name.
+void tst_StoreContract::aTreePassesByWhatTheServerMarksAsTrash() {
+    ImapStore store;
+    store.Server().createMailbox("Bin");
+    store.Server().createMailbox("Work.Projects");
+    QStringList walked;
+    for (const FolderToWalk& folder :
+         FoldersToWalk(OpenImapTree(store.Session(), "Store"), "Store", true))
+        walked << folder.path;
+    QCOMPARE(walked, (QStringList{"Store/Inbox", "Store/Work", "Store/Work/Projects"}));
+}
+
+void tst_StoreContract::aDryRunNamesWhatTheRunThenDoes_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<AttachmentFilters>("filters");
+    const QList<QPair<const char*, AttachmentFilters>> filters = [] {
+        QList<QPair<const char*, AttachmentFilters>> rows;
+        AttachmentFilters none;
+        rows.append({"no filter", none});
+        AttachmentFilters size;
+        size.largerThan = 64 * 1024;
+        rows.append({"size", size});
+        AttachmentFilters type;
+        type.types = {".pdf", "text/*"};
+        type.keepTypes = {"text/plain"};
+        rows.append({"type", type});
+        AttachmentFilters name;
+        name.name = "*.BIN";
+        rows.append({"name", name});
+        AttachmentFilters sender;
+        sender.sender = "bob@";
+        rows.append({"sender", sender});
+        AttachmentFilters age;
+        age.olderThan = Age{2, 'm'};
+        rows.append({"age", age});
+        return rows;
+    }();
+    for (const char* kind : {"maildir", "imap"}) {
+        for (const auto& [name, filter] : filters)
+            QTest::addRow("%s, %s", kind, name) << QString(kind) << filter;
+    }
+}
+
+// For every filter, the dry run names exactly the files the run then saves
+// and counts the messages it then changes, on every store.
+void tst_StoreContract::aDryRunNamesWhatTheRunThenDoes() {
+    QFETCH(QString, kind);
+    QFETCH(AttachmentFilters, filters);
+    const auto store = MakeStore(kind);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    store->Deliver(MessageText("Old", "Body", {{"a.pdf", "%PDF-1.4 tiny"}, {"b.bin", Binary}}),
+                   {"\\Seen"}, now.addDays(-100));
+    QByteArray fromBob =
+        MessageText("New", "Body", {{"c.txt", "third\r\n"}, {"d.pdf", "%PDF-1.4 new"}});
+    fromBob.replace("From: Ann Example <ann@example.org>", "From: Bob <bob@example.net>");
+    store->Deliver(fromBob, {}, now.addDays(-10));
+    QTemporaryDir saved;
+    QuietRunWindow window;
+    window.options.saveFolder = saved.path();
+    window.options.filters = filters;
+
+    QStringList planned;
+    const RunCounts plan =
+        PlanAllAttachments(window, store->Folder(), [&planned](const PlannedStep& step) {
+            planned << QFileInfo(step.attachment.savedPath).fileName();
+        });
+    ProcessAllAttachments(window, store->Folder());
+    QCOMPARE(window.told, QStringList());
+    planned.sort();
+    // Every filter here takes something, and leaves something unless off.
+    QVERIFY(!planned.isEmpty());
+    QVERIFY(planned.size() < 4 || filters.IsEmpty());
+    QCOMPARE(FilesIn(saved.path()).keys(), planned);
+    QCOMPARE(window.counts.changed, plan.changed);
 }
 
 QTEST_GUILESS_MAIN(tst_StoreContract)

@@ -88,6 +88,18 @@ class tst_Selection : public QObject {
         return space->Folders()->Item("Store")->Folders()->Item("Work");
     }
 
+    // The names of the attachments still in the folder's messages, sorted.
+    QStringList AttachmentsLeft() const {
+        QStringList left;
+        const auto items = Work()->Items();
+        for (int i = 1; i <= items->Count(); ++i) {
+            const auto item = items->Item(i);
+            for (int a = 1; a <= item->AttachmentCount(); ++a)
+                left << item->AttachmentAt(a)->FileName();
+        }
+        return Sorted(left);
+    }
+
     // Two senders, sizes on both sides of 1 KB, types by glob and by
     // extension, one message old and one recent.
     void DeliverMixedFolder() {
@@ -169,13 +181,7 @@ private slots:
         for (const QString& file : QDir(saved.path()).entryList(QDir::Files))
             savedNames << file.section(QStringLiteral("A)"), -1);
         QCOMPARE(Sorted(savedNames), taken);
-        QStringList left;
-        const auto items = Work()->Items();
-        for (int i = 1; i <= items->Count(); ++i) {
-            const auto item = items->Item(i);
-            for (int a = 1; a <= item->AttachmentCount(); ++a)
-                left << item->AttachmentAt(a)->FileName();
-        }
+        const QStringList left = AttachmentsLeft();
         QCOMPARE(left.size() + taken.size(), 5);
         for (const QString& name : taken)
             QVERIFY2(!left.contains(name), qPrintable(name));
@@ -213,14 +219,8 @@ private slots:
         deleting.options.method = RunMethod::DeleteAll;
         deleting.options.filters = filters;
         ProcessAllAttachments(deleting, Work());
-        QStringList left;
-        const auto items = Work()->Items();
-        for (int i = 1; i <= items->Count(); ++i) {
-            const auto item = items->Item(i);
-            for (int a = 1; a <= item->AttachmentCount(); ++a)
-                left << item->AttachmentAt(a)->FileName();
-        }
-        QCOMPARE(Sorted(left), (QStringList{"data.zip", "invite.ics", "notes.txt"}));
+        const QStringList left = AttachmentsLeft();
+        QCOMPARE(left, (QStringList{"data.zip", "invite.ics", "notes.txt"}));
     }
 
     // A relative age names a calendar day counted back from the day the

@@ -1,6 +1,7 @@
 #include "PromptForEachAttachment.h"
 
 #include "DateTexts.h"
+#include "FolderLock.h"
 #include "ProgramTexts.h"
 #include "RunCounts.h"
 #include "SaveFailures.h"
@@ -14,6 +15,7 @@
 #include "mailstore/MailStoreError.h"
 
 #include <QLocale>
+#include <optional>
 
 namespace {
 
@@ -57,6 +59,8 @@ enum class SaveEnd { Removed, Kept, StopRun };
 // told.
 struct Tally {
     Selection selection;
+    // The path of the folder under work, which its saved files are named by.
+    QString folderPath;
     SaveFailures failures;
     LoggedRecords logged;
 };
@@ -73,7 +77,7 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
         window.SetRandomFileFolderText(pathFolder);
         folder = pathFolder;
     }
-    const SaveTarget target = ChooseSaveTarget(pathFolder, options.folder, item.Subject(),
+    const SaveTarget target = ChooseSaveTarget(pathFolder, tally.folderPath, item.Subject(),
                                                attachment, [](const QString&) { return false; });
     if (target.savedBefore) {
         if (!LogFileChosen(window, options.logSaves, options.logFile))
@@ -195,50 +199,72 @@ MessageEnd HandleMessage(PromptedRunWindow& window, ItemCollection& items, int i
 } // namespace
 
 void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<MailFolder>& folder) {
-    RunCounts counts;
-    const std::shared_ptr<ItemCollection> items = MessagesToWalk(folder, counts);
-    if (!items)
-        return;
+    PromptForEachAttachment(window, {FolderToWalk{folder, window.Options().folder}});
+}
 
-    window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));
-    window.LetEventsRun();
-    window.ShowCount(counts.FoundText());
-    Tally tally{Selection([&window] { return window.Options(); }), {}, {}};
+void PromptForEachAttachment(PromptedRunWindow& window, const std::vector<FolderToWalk>& folders) {
+    Tally tally{Selection([&window] { return window.Options(); }), {}, {}, {}};
     SaveFailures& failures = tally.failures;
-    for (int index = 1; index <= counts.found; ++index) {
-        MessageEnd end = MessageEnd::LeftAlone;
-        try {
-            end = HandleMessage(window, *items, index, counts, tally);
-        } catch (const MailStoreError& error) {
-            // A message that cannot be read is counted as checked, left
-            // alone and told at the end.
-            failures.AddUnreadable(error);
+    RunCounts total;
+    const bool tree = folders.size() > 1;
+    for (const FolderToWalk& walked : folders) {
+        // Each folder of a tree is held while it is walked; a folder alone
+        // is held by the window that asked before it opened.
+        std::optional<FolderLock> lock;
+        if (tree) {
+            lock.emplace(*walked.folder, walked.path);
+            if (!lock->TryLock()) {
+                window.Tell(FolderBusyText(walked.path));
+                continue;
+            }
         }
-        if (end == MessageEnd::StopRun) {
-            failures.Report(window);
-            return;
+        tally.folderPath = walked.path;
+        RunCounts counts;
+        const std::shared_ptr<ItemCollection> items = MessagesToWalk(walked.folder, counts);
+        if (!items) {
+            if (!tree)
+                return;
+            continue;
         }
-        if (end == MessageEnd::Cancelled) {
-            failures.Report(window);
-            window.CloseWindow();
-            return;
-        }
-        if (end == MessageEnd::Processed)
-            ++counts.processed;
-
-        ++counts.checked;
-        window.ShowCount(counts.Text());
-        if (!window.ProcessingActive()) {
-            failures.Report(window);
-            window.CloseWindow();
-            return;
-        }
+        window.ShowCount(QString::number(counts.found) + QStringLiteral(" ... Items Found."));
         window.LetEventsRun();
+        window.ShowCount(counts.FoundText());
+        for (int index = 1; index <= counts.found; ++index) {
+            MessageEnd end = MessageEnd::LeftAlone;
+            try {
+                end = HandleMessage(window, *items, index, counts, tally);
+            } catch (const MailStoreError& error) {
+                // A message that cannot be read is counted as checked, left
+                // alone and told at the end.
+                failures.AddUnreadable(error);
+            }
+            if (end == MessageEnd::StopRun) {
+                failures.Report(window);
+                return;
+            }
+            if (end == MessageEnd::Cancelled) {
+                failures.Report(window);
+                window.CloseWindow();
+                return;
+            }
+            if (end == MessageEnd::Processed)
+                ++counts.processed;
+
+            ++counts.checked;
+            window.ShowCount(counts.Text());
+            if (!window.ProcessingActive()) {
+                failures.Report(window);
+                window.CloseWindow();
+                return;
+            }
+            window.LetEventsRun();
+        }
+        total.Add(counts);
     }
     failures.Report(window);
     // What was left alone on purpose is told with the end, not as a failure.
     QStringList end{QStringLiteral("All eMails have been checked!")};
-    end << counts.LeftAloneLines();
+    end << total.LeftAloneLines();
     window.Tell(end.join(NewLine + NewLine));
     window.CloseWindow();
 }

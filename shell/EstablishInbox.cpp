@@ -15,13 +15,16 @@ void ReportNotFound(const QString& path) {
 
 } // namespace
 
-void EstablishInbox(FolderResolution& resolution, const NamespaceOpener& openNamespace) {
+void EstablishInbox(FolderResolution& resolution, const NamespaceOpener& openNamespace,
+                    bool treeRoot) {
     resolution.FolderNotFound = false;
     QString keptPath;
     try {
         resolution.OutlookNamespace = openNamespace();
         keptPath = resolution.FolderPathToOpen;
-        resolution.TargetFolder = ResolveFolderPath(*resolution.OutlookNamespace, keptPath);
+        resolution.TargetFolder = treeRoot
+                                      ? ResolveTreePath(*resolution.OutlookNamespace, keptPath)
+                                      : ResolveFolderPath(*resolution.OutlookNamespace, keptPath);
         WriteSetting(QStringLiteral("InboxFolder"), keptPath);
     } catch (const MailStoreError&) {
         resolution.FolderNotFound = true;

@@ -17,4 +17,7 @@ struct FolderResolution {
 // Resolves FolderPathToOpen ("Store/Inbox/Projects", outermost first) through
 // a freshly opened namespace into TargetFolder. On any failure it sets
 // FolderNotFound and tells the user; TargetFolder then keeps its old folder.
-void EstablishInbox(FolderResolution& resolution, const NamespaceOpener& openNamespace);
+// For a run over a whole tree, a store's top-level name alone names a folder
+// too.
+void EstablishInbox(FolderResolution& resolution, const NamespaceOpener& openNamespace,
+                    bool treeRoot = false);

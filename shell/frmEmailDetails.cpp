@@ -20,6 +20,7 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <optional>
 
 namespace {
 
@@ -178,17 +179,24 @@ void frmEmailDetails::keyPressEvent(QKeyEvent* event) {
 void frmEmailDetails::cmdActivate_Click() {
     if (m_runUnderWay)
         return;
-    const QString folderPath = m_mainWindow.Folder.FolderPathToOpen;
-    FolderLock lock(*m_mainWindow.Folder.TargetFolder, folderPath);
-    if (!lock.TryLock()) {
-        MsgBox(FolderBusyText(folderPath));
-        return;
+    const RunOptions options = m_mainWindow.Options();
+    const std::vector<FolderToWalk> folders =
+        FoldersToWalk(m_mainWindow.Folder.TargetFolder, options.folder, options.withSubfolders);
+    // A folder alone is held from here, so that a busy one leaves this
+    // window open; the run holds each folder of a tree itself.
+    std::optional<FolderLock> lock;
+    if (folders.size() == 1) {
+        lock.emplace(*folders.front().folder, folders.front().path);
+        if (!lock->TryLock()) {
+            MsgBox(FolderBusyText(folders.front().path));
+            return;
+        }
     }
     cmdActivate->setEnabled(false);
     m_runUnderWay = true;
     m_mainWindow.ProcessingActive = true;
     EmailDetailsRun run(*this, m_mainWindow);
-    PromptForEachAttachment(run, m_mainWindow.Folder.TargetFolder);
+    PromptForEachAttachment(run, folders);
     m_mainWindow.ProcessingActive = false;
     m_runUnderWay = false;
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "InstanceLock.h"
+#include "processing/FolderTree.h"
 #include "processing/RunOptions.h"
 #include "shell/EstablishInbox.h"
 
@@ -9,6 +10,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <vector>
 
 class MailFolder;
 class QAction;
@@ -62,6 +64,7 @@ public:
     QComboBox* txtFolderToManage = nullptr;
     QPushButton* cmdSelectFolder = nullptr;
     QPushButton* cmdBrowseManage = nullptr;
+    QCheckBox* chkSubfolders = nullptr;
     QListWidget* FolderList = nullptr;
     QLabel* lblInstructions = nullptr;
     QGroupBox* fmeActions = nullptr;
@@ -135,6 +138,11 @@ private:
     // Puts the mail folder path at the top of its history; returns the path.
     QString RecordFolderInHistory();
     void BatchRun(const QString& folderPath);
+    // The folders a run started now walks: the chosen one, and every one
+    // below it when subfolders are included.
+    std::vector<FolderToWalk> FoldersOfTheRun() const;
+    // The folder a question names, with its subfolders when they go too.
+    QString FolderNamedInQuestion() const;
     void ShowPromptedRun();
 
     void RestoreWindowPlace();

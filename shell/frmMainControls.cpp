@@ -103,6 +103,8 @@ void frmMain::BuildControls() {
     cmdBrowseManage =
         MakeButton(Frame2, "cmdBrowseManage", QStringLiteral("Browse"), 8730, 180, 795, 315);
     SetBackground(cmdBrowseManage, LightGrey);
+    chkSubfolders = Make<QCheckBox>(Frame2, "chkSubfolders", 4500, 210, 2100, 255);
+    chkSubfolders->setText(QStringLiteral("Include Subfolders"));
     lblInstructions = MakeLabel(
         Frame2, "lblInstructions",
         QStringLiteral("Here's the easy steps to using Quillmere.  1) Choose the email message "

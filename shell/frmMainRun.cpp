@@ -6,6 +6,7 @@
 #include "Settings.h"
 #include "processing/BatchRunWindow.h"
 #include "processing/FolderLock.h"
+#include "processing/FolderTree.h"
 #include "processing/ProcessAllAttachments.h"
 #include "processing/ProgramTexts.h"
 #include "processing/RunPreChecks.h"
@@ -112,7 +113,7 @@ void frmMain::cmdActivate_Click() {
         return RefuseRun(QStringLiteral("You must specify the email folder to be managed."));
 
     Folder.FolderPathToOpen = txtFolderToManage->currentText();
-    EstablishInbox(Folder, m_openNamespace);
+    EstablishInbox(Folder, m_openNamespace, chkSubfolders->isChecked());
     if (Folder.FolderNotFound) {
         txtFolderToManage->setFocus();
         return;
@@ -121,7 +122,11 @@ void frmMain::cmdActivate_Click() {
     if (optActions[0]->isChecked()) {
         if (const QString refusal = Refusal(RunMethod::DeleteAll); !refusal.isEmpty())
             return RefuseRun(refusal);
-        if (MsgBox(QStringLiteral("Are you sure you want to delete all attachments?"),
+        const QString tree = FolderNamedInQuestion();
+        if (MsgBox(tree.isEmpty()
+                       ? QStringLiteral("Are you sure you want to delete all attachments?")
+                       : QStringLiteral("Are you sure you want to delete all attachments of ") +
+                             tree + QStringLiteral("?"),
                    MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         ProcessingMode = 0;
@@ -136,9 +141,11 @@ void frmMain::cmdActivate_Click() {
                 "You must specify the file folder within which you wish to save the attachments."));
         if (const QString refusal = Refusal(RunMethod::SaveAll); !refusal.isEmpty())
             return RefuseRun(refusal);
-        if (MsgBox(QStringLiteral("Are you sure you want to save all attachments in the file "
-                                  "folder ... ") +
-                       txtSaveFolder->currentText() + QStringLiteral(" ?"),
+        const QString tree = FolderNamedInQuestion();
+        if (MsgBox(QStringLiteral("Are you sure you want to save all attachments") +
+                       (tree.isEmpty() ? QString() : QStringLiteral(" of ") + tree) +
+                       QStringLiteral(" in the file folder ... ") + txtSaveFolder->currentText() +
+                       QStringLiteral(" ?"),
                    MsgIcon::None, MsgButtons::YesNo) != MsgAnswer::Yes)
             return;
         fmeStatus->setEnabled(true);
@@ -165,6 +172,7 @@ RunOptions frmMain::Options() const {
     RunOptions options;
     options.method = static_cast<RunMethod>(ProcessingMode);
     options.folder = txtFolderToManage->currentText();
+    options.withSubfolders = chkSubfolders->isChecked();
     options.dateRangeOn = chkDateRange->isChecked();
     options.start = StartDate->date();
     options.thru = ThruDate->date();
@@ -193,22 +201,49 @@ QString frmMain::RecordFolderInHistory() {
     return path;
 }
 
+std::vector<FolderToWalk> frmMain::FoldersOfTheRun() const {
+    return FoldersToWalk(Folder.TargetFolder, Folder.FolderPathToOpen, chkSubfolders->isChecked());
+}
+
+QString frmMain::FolderNamedInQuestion() const {
+    if (!chkSubfolders->isChecked())
+        return {};
+    const std::vector<FolderToWalk> folders = FoldersOfTheRun();
+    const qsizetype below =
+        static_cast<qsizetype>(folders.size()) - (Folder.TargetFolder->HoldsMessages() ? 1 : 0);
+    return Folder.FolderPathToOpen +
+           QStringLiteral(" and its %1 subfolder%2").arg(below).arg(below == 1 ? "" : "s");
+}
+
 void frmMain::BatchRun(const QString& folderPath) {
     txtFolderToManage->setEditText(folderPath);
-    FolderLock lock(*Folder.TargetFolder, folderPath);
-    if (!lock.TryLock()) {
-        MsgBox(FolderBusyText(folderPath));
-        fmeStatus->setEnabled(false);
-        return;
-    }
+    const std::vector<FolderToWalk> folders = FoldersOfTheRun();
     ProcessingActive = true;
     // What was left alone on purpose is told with the end, not as a failure.
     QStringList end{QStringLiteral("All eMails have been checked!")};
-    {
+    RunCounts total;
+    bool ran = false;
+    for (const FolderToWalk& walked : folders) {
+        // Each folder is held while it is walked; one busy with another run
+        // is told and passed by.
+        FolderLock lock(*walked.folder, walked.path);
+        if (!lock.TryLock()) {
+            MsgBox(FolderBusyText(walked.path));
+            continue;
+        }
         MainWindowRun run(*this);
-        ProcessAllAttachments(run, Folder.TargetFolder);
-        end << run.Counts().LeftAloneLines();
+        ProcessAllAttachments(run, walked.folder, walked.path);
+        total.Add(run.Counts());
+        ran = true;
+        if (!ProcessingActive)
+            break;
     }
+    if (!ran) {
+        ProcessingActive = false;
+        fmeStatus->setEnabled(false);
+        return;
+    }
+    end << total.LeftAloneLines();
     txteMailMessageSubject->clear();
     txtAttachmentFilename->clear();
     if (ProcessingActive)

@@ -186,6 +186,29 @@ private slots:
             QCOMPARE(m_window->focusWidget(), m_window->txtFolderToManage);
     }
 
+    // With subfolders the question names how many go too, every folder
+    // below is walked but trash, and the end is told once.
+    void includeSubfoldersWalksTheTreeButTrash() {
+        m_mail->addFolder("Store/Work/Sub");
+        m_mail->addMessage("Store/Work/Sub", MessageText("Deep", "x", {{"c.txt", "c"}}));
+        m_mail->addFolder("Store/Work/Trash");
+        m_mail->addMessage("Store/Work/Trash", MessageText("Binned", "x", {{"d.txt", "d"}}));
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->txtSaveFolder->setEditText(m_saved->path());
+        m_window->optActions[1]->setChecked(true);
+        m_window->chkSubfolders->setChecked(true);
+        m_window->cmdActivate->click();
+
+        QCOMPARE(m_shown, (QStringList{"Are you sure you want to save all attachments of "
+                                       "Store/Work and its 1 subfolder in the file folder ... " +
+                                           m_saved->path() + " ?",
+                                       Checked}));
+        QCOMPARE(QDir(m_saved->path()).entryList(QDir::Files),
+                 (QStringList{"F) Store~Work S) First  A)a.txt", "F) Store~Work S) Second  A)b.txt",
+                              "F) Store~Work~Sub S) Deep  A)c.txt"}));
+        QCOMPARE(AttachmentsLeft(), 0);
+    }
+
     void preChecksRefuseBeforeTheQuestion_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("problem");

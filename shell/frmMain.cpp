@@ -94,6 +94,7 @@ frmMain::frmMain(NamespaceOpener opener, QWidget* parent)
     connect(mActionsExit, &QAction::triggered, this, &frmMain::mActionsExit_Click);
     ConnectRun();
     ConnectPeriphery();
+    ConnectFilters();
 }
 
 frmMain::~frmMain() = default;
@@ -127,6 +128,7 @@ bool frmMain::Form_Load() {
     RestoreWindowPlace();
     RestoreDateRange();
     chkDateRange->setChecked(StoredFlag(QStringLiteral("DateRange")));
+    RestoreFilters();
 
     if (!ConnectToMailStore())
         return false;

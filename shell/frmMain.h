@@ -87,6 +87,9 @@ public:
     std::map<int, QLabel*> lblGeneral;
     QLineEdit* txteMailMessageSubject = nullptr;
     QLineEdit* txtAttachmentFilename = nullptr;
+    // The filters that are on, under the status frame, so that no run
+    // starts with a filter the user has forgotten.
+    QLabel* lblFilters = nullptr;
     QLabel* imgTrayIcon = nullptr;
     QPushButton* cmdBrowseFolders = nullptr;
     TrayIcon* TrayX1 = nullptr;
@@ -95,6 +98,7 @@ public:
     QAction* mActionsTray = nullptr;
     QAction* HoldLog = nullptr;
     QAction* mFileLogLocation = nullptr;
+    QAction* mActionsFilters = nullptr;
     QAction* Hold100 = nullptr;
     QAction* mActionsExit = nullptr;
     QMenu* mHelp = nullptr;
@@ -122,6 +126,9 @@ private slots:
     void mHelpContents_Click();
     void mHelpAbout_Click();
 
+    // frmMainFilters.cpp: the filter dialog and the line that shows the filters.
+    void mActionsFilters_Click();
+
 private:
     // frmMainControls.cpp: the controls, places, colours and menus.
     void BuildControls();
@@ -130,6 +137,7 @@ private:
     // Each connects the handlers of its own file.
     void ConnectRun();
     void ConnectPeriphery();
+    void ConnectFilters();
 
     // frmMainRun.cpp
     // Why a run of the method cannot go on as things stand; empty when it can.
@@ -147,6 +155,9 @@ private:
 
     void RestoreWindowPlace();
     void RestoreDateRange();
+    // frmMainFilters.cpp
+    void RestoreFilters();
+    void ShowFilters();
     bool ConnectToMailStore();
     void ReportUnopenedStores(const QStringList& reasons);
     void Form_Unload();

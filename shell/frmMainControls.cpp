@@ -124,7 +124,7 @@ void frmMain::BuildControls() {
     fmeActions = MakeFrame(
         fmeAutoReply, "fmeActions",
         QStringLiteral("2) Select The Desired Method For Processing Your Attachments ..."),
-        QColor(64, 0, 0), 180, 2310, 9615, 2085);
+        QColor(64, 0, 0), 180, 2310, 9615, 1950);
     optActions[0] = Make<QRadioButton>(fmeActions, "optActions(0)", 150, 360, 2055, 195);
     optActions[0]->setText(QStringLiteral("Delete All Attachments."));
     cmdBrowseSaveFolder = MakeButton(fmeActions, "cmdBrowseSaveFolder", QStringLiteral("Browse"),
@@ -145,7 +145,7 @@ void frmMain::BuildControls() {
     Frame1 = MakeFrame(fmeAutoReply, "Frame1",
                        QStringLiteral("3) Optionally Restrict Processing To Messages Received "
                                       "Within The Following Date Range ..."),
-                       QColor(0, 64, 64), 180, 4500, 9615, 825);
+                       QColor(0, 64, 64), 180, 4365, 9615, 720);
     chkDateRange = Make<QCheckBox>(Frame1, "chkDateRange", 210, 370, 1815, 255);
     chkDateRange->setText(QStringLiteral("Use Date Range ==>"));
     Label4 = MakeLabel(Frame1, "Label4", QStringLiteral("Start Date:"), 2250, 390, 795, 255);
@@ -154,7 +154,7 @@ void frmMain::BuildControls() {
     ThruDate = MakeDatePicker(Frame1, "ThruDate", ShortDateFormat(), 5310, 360, 1275, 285);
 
     Frame3 = MakeFrame(fmeAutoReply, "Frame3", QStringLiteral("4) Process Your Attachments ..."),
-                       QColor(0, 0, 64), 180, 5400, 9585, 585);
+                       QColor(0, 0, 64), 180, 5160, 9585, 585);
     chkLogSaves = Make<QCheckBox>(Frame3, "chkLogSaves", 4860, 240, 2025, 225);
     chkLogSaves->setText(QStringLiteral("Log Attachment Saves"));
     chkLogSaves->setLayoutDirection(Qt::RightToLeft);
@@ -164,7 +164,7 @@ void frmMain::BuildControls() {
 
     fmeStatus = MakeFrame(fmeAutoReply, "fmeStatus",
                           QStringLiteral("Status of Email Attachment Processing ..."), Olive, 180,
-                          6030, 9585, 1875);
+                          5790, 9585, 1875);
     lblCount = Make<QLabel>(fmeStatus, "lblCount", 150, 270, 6765, 315);
     lblCount->setFrameShape(QFrame::Box);
     SetBackground(lblCount, LightYellow);
@@ -184,6 +184,15 @@ void frmMain::BuildControls() {
     txtAttachmentFilename =
         Make<QLineEdit>(fmeStatus, "txtAttachmentFilename", 150, 1470, 9135, 315);
     fmeStatus->setEnabled(false);
+
+    // Outside the status frame, which is disabled between runs: the filters
+    // matter most then, and must not look greyed out. The frames above keep
+    // only small margins at their feet, so that this line fits under the
+    // status frame within the window's fixed size.
+    lblFilters = Make<QLabel>(fmeAutoReply, "lblFilters", 180, 7710, 9585, 240);
+    lblFilters->setTextFormat(Qt::PlainText);
+    lblFilters->setFont(NamedFont(QStringLiteral("Tahoma"), 8.25, true));
+    SetForeground(lblFilters, QColor(128, 0, 0));
 
     // Parts that hold pictures or handlers but lie beyond the visible area.
     imgTrayIcon = Make<QLabel>(client, "imgTrayIcon", 11700, 5850, 240, 240);
@@ -205,6 +214,7 @@ void frmMain::BuildMenus() {
     HoldLog = Actions->addSeparator();
     mFileLogLocation =
         Actions->addAction(QStringLiteral("Specify File For Logging Attachment Saves"));
+    mActionsFilters = Actions->addAction(QStringLiteral("Attachment &Filters..."));
     Hold100 = Actions->addSeparator();
     mActionsExit = Actions->addAction(QStringLiteral("E&xit"));
     mActionsExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -220,6 +230,7 @@ void frmMain::BuildMenus() {
     const std::pair<QAction*, const char*> names[] = {{mActionsTray, "mActionsTray"},
                                                       {HoldLog, "HoldLog"},
                                                       {mFileLogLocation, "mFileLogLocation"},
+                                                      {mActionsFilters, "mActionsFilters"},
                                                       {Hold100, "Hold100"},
                                                       {mActionsExit, "mActionsExit"},
                                                       {mHelpContents, "mHelpContents"},

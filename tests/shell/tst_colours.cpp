@@ -1,6 +1,7 @@
 #include "shell/ControlBuilder.h"
 #include "shell/frmAbout.h"
 #include "shell/frmEmailDetails.h"
+#include "shell/frmFilters.h"
 #include "shell/frmFullActions.h"
 #include "shell/frmMain.h"
 
@@ -109,6 +110,7 @@ private slots:
 
     void everyTextIsReadableUnderADarkPalette() {
         frmMain main([] { return std::shared_ptr<MailNamespace>(); });
+        main.lblFilters->setText(QStringLiteral("Only attachments of 1 MB or more"));
         CheckWindow(main);
         frmAbout about(&main);
         CheckWindow(about);
@@ -116,6 +118,8 @@ private slots:
         CheckWindow(details);
         frmFullActions actions(main, details);
         CheckWindow(actions);
+        frmFilters filters(FilterTexts{}, &main);
+        CheckWindow(filters);
     }
 };
 

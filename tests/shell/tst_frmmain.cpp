@@ -168,7 +168,7 @@ private slots:
             TwipsRect(450, 1020, 8625, 825));
         row("fmeActions", "fmeAutoReply", "QGroupBox",
             "2) Select The Desired Method For Processing Your Attachments ...",
-            TwipsRect(180, 2310, 9615, 2085));
+            TwipsRect(180, 2310, 9615, 1950));
         row("optActions(0)", "fmeActions", "QRadioButton", "Delete All Attachments.",
             TwipsRect(150, 360, 2055, 195));
         row("cmdBrowseSaveFolder", "fmeActions", "QPushButton", "Browse",
@@ -185,7 +185,7 @@ private slots:
         row("Frame1", "fmeAutoReply", "QGroupBox",
             "3) Optionally Restrict Processing To Messages Received Within The Following Date "
             "Range ...",
-            TwipsRect(180, 4500, 9615, 825));
+            TwipsRect(180, 4365, 9615, 720));
         row("chkDateRange", "Frame1", "QCheckBox", "Use Date Range ==>",
             TwipsRect(210, 370, 1815, 255));
         row("Label4", "Frame1", "QLabel", "Start Date:", TwipsRect(2250, 390, 795, 255));
@@ -193,13 +193,13 @@ private slots:
         row("Label6", "Frame1", "QLabel", "Thru Date:", TwipsRect(4500, 390, 825, 255));
         row("ThruDate", "Frame1", "QDateEdit", "", TwipsRect(5310, 360, 1275, 285));
         row("Frame3", "fmeAutoReply", "QGroupBox", "4) Process Your Attachments ...",
-            TwipsRect(180, 5400, 9585, 585));
+            TwipsRect(180, 5160, 9585, 585));
         row("chkLogSaves", "Frame3", "QCheckBox", "Log Attachment Saves",
             TwipsRect(4860, 240, 2025, 225));
         row("cmdActivate", "Frame3", "QPushButton", "Process Your Attachments",
             TwipsRect(7200, 180, 2295, 330));
         row("fmeStatus", "fmeAutoReply", "QGroupBox", "Status of Email Attachment Processing ...",
-            TwipsRect(180, 6030, 9585, 1875), true, false);
+            TwipsRect(180, 5790, 9585, 1875), true, false);
         row("lblCount", "fmeStatus", "QLabel", "", TwipsRect(150, 270, 6765, 315), true, false);
         row("cmdCancel", "fmeStatus", "QPushButton", "Cancel Attachment Processing",
             TwipsRect(7050, 270, 2445, 315), true, false);
@@ -360,8 +360,9 @@ private slots:
             entries,
             QStringList({"Actions=&File", "mActionsTray=Send Quillmere To The System &Tray",
                          "HoldLog=-", "mFileLogLocation=Specify File For Logging Attachment Saves",
-                         "Hold100=-", "mActionsExit=E&xit", "mHelp=&Help",
-                         "mHelpContents=Help File &Contents", "mHelpAbout=&About Quillmere"}));
+                         "mActionsFilters=Attachment &Filters...", "Hold100=-",
+                         "mActionsExit=E&xit", "mHelp=&Help", "mHelpContents=Help File &Contents",
+                         "mHelpAbout=&About Quillmere"}));
     }
 
     void firstStartWithAnEmptyStore() {

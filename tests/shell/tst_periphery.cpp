@@ -207,8 +207,8 @@ private slots:
         QVERIFY2(help.open(QIODevice::ReadOnly), qPrintable(help.fileName()));
         const QByteArray text = help.readAll();
         QVERIFY(text.startsWith("<!DOCTYPE html>"));
-        for (const char* topic :
-             {"F) ", "(2)", "--maildir", "Quillmere.conf", ".cache/quillmere/Opened Attachments"})
+        for (const char* topic : {"F) ", "(2)", "--maildir", "Quillmere.conf",
+                                  ".cache/quillmere/Opened Attachments", "Attachment Filters"})
             QVERIFY2(text.contains(topic), topic);
     }
 

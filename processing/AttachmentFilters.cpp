@@ -2,6 +2,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <limits>
 
 namespace {
 
@@ -65,15 +66,16 @@ std::optional<qint64> SizeFromText(const QString& text) {
     const QRegularExpressionMatch match = form.match(text);
     if (!match.hasMatch())
         return std::nullopt;
-    qint64 size = match.captured(1).toLongLong();
+    const qint64 number = match.captured(1).toLongLong();
     const QString unit = match.captured(2).toLower();
-    if (unit == QLatin1String("k"))
-        size *= KB;
-    else if (unit == QLatin1String("m"))
-        size *= KB * KB;
-    else if (unit == QLatin1String("g"))
-        size *= KB * KB * KB;
-    return size;
+    const qint64 scale = unit == QLatin1String("k")   ? KB
+                         : unit == QLatin1String("m") ? KB * KB
+                         : unit == QLatin1String("g") ? KB * KB * KB
+                                                      : 1;
+    // No attachment is larger than what a size can count.
+    if (number > std::numeric_limits<qint64>::max() / scale)
+        return std::nullopt;
+    return number * scale;
 }
 
 std::optional<Age> AgeFromText(const QString& text) {

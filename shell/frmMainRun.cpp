@@ -13,6 +13,7 @@
 #include "shell/FolderChooser.h"
 #include "shell/frmEmailDetails.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
@@ -23,6 +24,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScopeGuard>
 
 namespace {
 
@@ -219,6 +221,10 @@ void frmMain::BatchRun(const QString& folderPath) {
     txtFolderToManage->setEditText(folderPath);
     const std::vector<FolderToWalk> folders = FoldersOfTheRun();
     ProcessingActive = true;
+    // The run keeps the filters it started with; the line under the status
+    // frame must keep saying which.
+    mActionsFilters->setEnabled(false);
+    const auto filtersAgain = qScopeGuard([this] { mActionsFilters->setEnabled(true); });
     // What was left alone on purpose is told with the end, not as a failure.
     QStringList end{QStringLiteral("All eMails have been checked!")};
     RunCounts total;

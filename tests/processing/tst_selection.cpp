@@ -299,6 +299,7 @@ private slots:
         QTest::newRow("no number") << "M" << qint64(-1);
         QTest::newRow("unknown unit") << "5T" << qint64(-1);
         QTest::newRow("negative") << "-5k" << qint64(-1);
+        QTest::newRow("beyond what a size counts") << "999999999999G" << qint64(-1);
     }
     void sizesAndAgesAreReadAsWritten() {
         QFETCH(QString, text);

@@ -197,7 +197,15 @@ private slots:
         m_window->txtSaveFolder->setEditText(m_saved->path());
         m_window->optActions[1]->setChecked(true);
         m_window->chkSubfolders->setChecked(true);
+        // The filters cannot change under a run that keeps its own.
+        QList<bool> filtersOpen;
+        CommitSteps::SetHook([&](CommitSteps::Step, const QString&) {
+            filtersOpen << m_window->mActionsFilters->isEnabled();
+        });
         m_window->cmdActivate->click();
+        CommitSteps::SetHook({});
+        QVERIFY(!filtersOpen.isEmpty() && !filtersOpen.contains(true));
+        QVERIFY(m_window->mActionsFilters->isEnabled());
 
         QCOMPARE(m_shown, (QStringList{"Are you sure you want to save all attachments of "
                                        "Store/Work and its 1 subfolder in the file folder ... " +

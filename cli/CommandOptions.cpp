@@ -18,7 +18,8 @@ enum Takes {
     DryRun = 16,
     Filters = 32,
     Recursive = 64,
-    Json = 128
+    Json = 128,
+    Note = 256
 };
 
 struct CommandShape {
@@ -31,9 +32,9 @@ const std::array<CommandShape, 4> Commands{{
     {"save",
      "Saves every attachment of the mail folder's messages into DIR, named as the window names "
      "them, and removes it from its message once its file is written.",
-     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters | Recursive | Json},
+     Folder | SaveFolder | DateRange | LogFile | DryRun | Filters | Recursive | Json | Note},
     {"delete", "Removes every attachment from the mail folder's messages.",
-     Folder | DateRange | DryRun | Filters | Recursive | Json},
+     Folder | DateRange | DryRun | Filters | Recursive | Json | Note},
     {"list",
      "Lists every attachment of the mail folder's messages, one line each: received date, size "
      "in bytes, subject and file name, separated by tabs. Changes nothing.",
@@ -105,6 +106,11 @@ void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
                                          "Trash, junk and all-mail folders below are passed by.")});
     if (shape.takes & Filters)
         AddFilterOptions(parser);
+    if (shape.takes & Note)
+        parser.addOption({QStringLiteral("note"),
+                          QStringLiteral("Leaves a short text part in each message where an "
+                                         "attachment was, saying what it was and where its file "
+                                         "went.")});
     if (shape.takes & Json)
         parser.addOption({QStringLiteral("json"),
                           QStringLiteral("Prints one JSON object per line instead: one for each "
@@ -240,6 +246,8 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         options.dryRun = parser.isSet(QStringLiteral("dry-run"));
     if (shape.takes & Json)
         options.json = parser.isSet(QStringLiteral("json"));
+    if (shape.takes & Note)
+        options.run.leaveNote = parser.isSet(QStringLiteral("note"));
     error = StoreOptionsError(parser);
     if (!error.isEmpty())
         return std::nullopt;

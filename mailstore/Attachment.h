@@ -32,4 +32,7 @@ public:
     // Removes the attachment from its message: the message's count falls by
     // one and later attachments move down one place.
     virtual void Delete() = 0;
+    // The same, leaving in its place a short note that says what it was and,
+    // with a savedPath, where its file is.
+    virtual void DeleteLeavingNote(const QString& savedPath) = 0;
 };

@@ -1,6 +1,7 @@
 #include "AttachmentRule.h"
 
 #include "PartFileName.h"
+#include "RemovalNote.h"
 
 #include <QByteArray>
 #include <algorithm>
@@ -79,7 +80,8 @@ public:
                 ListAttachments(g_mime_multipart_get_part(multipart, i), part);
             return;
         }
-        if (IsSignature(part))
+        // A note that a run left is never taken again.
+        if (IsSignature(part) || IsRemovalNote(part))
             return;
         if (GMIME_IS_MESSAGE_PART(part) || MarkedAttachment(part) ||
             (part != m_listing.textBody && part != m_listing.htmlBody &&

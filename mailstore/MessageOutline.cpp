@@ -28,7 +28,11 @@ public:
         for (int i = 0; i < g_mime_header_list_get_count(headers); ++i) {
             GMimeHeader* header = g_mime_header_list_get_header_at(headers, i);
             const QByteArray name = g_mime_header_get_name(header);
-            if (qstrnicmp(name.constData(), "Content-", 8) != 0)
+            // A note that became a message's whole content brings its own
+            // headers into the message's, where the parsed message has
+            // none of them.
+            if (qstrnicmp(name.constData(), "Content-", 8) != 0 &&
+                qstrnicmp(name.constData(), "X-Quillmere-", 12) != 0)
                 m_lines << "H " + QByteArray::number(depth) + ' ' + name + ':' +
                                g_mime_header_get_raw_value(header);
         }

@@ -6,8 +6,10 @@
 #include "MailStoreError.h"
 #include "MimeMessage.h"
 #include "PartFileName.h"
+#include "RemovalNote.h"
 #include "StagedFile.h"
 
+#include <QCryptographicHash>
 #include <QFile>
 #include <QFileInfo>
 #include <QMimeDatabase>
@@ -182,4 +184,17 @@ bool MimeAttachment::IsSavedAs(const QString& path) const {
 
 void MimeAttachment::Delete() {
     m_message->Remove(m_part.get());
+}
+
+void MimeAttachment::DeleteLeavingNote(const QString& savedPath) {
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (!WriteContent([&hash](const char* data, size_t length) {
+            hash.addData(QByteArrayView(data, static_cast<qsizetype>(length)));
+            return true;
+        }))
+        throw MailStoreError(QStringLiteral("The attachment %1 cannot be read to note what it was.")
+                                 .arg(m_fileName));
+    m_message->Remove(m_part.get(),
+                      RemovalNote{m_fileName, MimeType(), Size(), hash.result().toHex(), savedPath,
+                                  QDate::currentDate()});
 }

@@ -24,6 +24,7 @@ public:
                     std::function<void()> landed = {}) override;
     bool IsSavedAs(const QString& path) const override;
     void Delete() override;
+    void DeleteLeavingNote(const QString& savedPath) override;
 
 private:
     // Feeds the decoded content to sink; false when it cannot be read or

@@ -273,7 +273,7 @@ std::optional<ByteRange> MimeMessage::StoredBody(GMimeObject* part) const {
     return std::nullopt;
 }
 
-void MimeMessage::Remove(GMimeObject* part) {
+void MimeMessage::Remove(GMimeObject* part, std::optional<RemovalNote> note) {
     const auto listed = m_listedAt.find(part);
     if (listed == m_listedAt.end() || !m_left.IsLeft(listed->second))
         throw MailStoreError(QStringLiteral("The attachment has already been removed."));
@@ -284,14 +284,19 @@ void MimeMessage::Remove(GMimeObject* part) {
         m_pending.push_back({part, GMIME_MULTIPART(entry.container),
                              found == m_structure.enclosing.end()
                                  ? std::nullopt
-                                 : LocatePart(m_bytes, part, found->second)});
+                                 : LocatePart(m_bytes, part, found->second),
+                             std::move(note)});
     } else {
-        CutWholeContent(part);
+        CutWholeContent(part, note);
         // GMime adds a MIME-Version header with a new content; the file
         // gets none, so the message it must read back as has none either.
         GMimeHeaderList* headers = g_mime_object_get_header_list(entry.container);
         const bool hadVersion = g_mime_header_list_contains(headers, "MIME-Version");
-        g_mime_message_set_mime_part(GMIME_MESSAGE(entry.container), EmptyTextBody().get());
+        // The note of a whole content runs to the end of the file, its last
+        // line break included.
+        const auto body =
+            note ? note->Part(note->Text(m_wholeLineBreak) + m_wholeLineBreak) : EmptyTextBody();
+        g_mime_message_set_mime_part(GMIME_MESSAGE(entry.container), body.get());
         if (!hadVersion)
             g_mime_header_list_remove(headers, "MIME-Version");
     }
@@ -300,9 +305,9 @@ void MimeMessage::Remove(GMimeObject* part) {
 
 // A message whose whole content is the attachment keeps its own headers;
 // the part's Content- headers and content go, which leaves an empty text
-// body. Its content runs to the end of the file: only the outermost message,
-// or messages it wraps whole, are such containers.
-void MimeMessage::CutWholeContent(GMimeObject* part) {
+// body or the note. Its content runs to the end of the file: only the
+// outermost message, or messages it wraps whole, are such containers.
+void MimeMessage::CutWholeContent(GMimeObject* part, const std::optional<RemovalNote>& note) {
     GMimeDataWrapper* content =
         GMIME_IS_PART(part) ? g_mime_part_get_content(GMIME_PART(part)) : nullptr;
     GMimeStream* stream = content ? g_mime_data_wrapper_get_stream(content) : nullptr;
@@ -317,31 +322,48 @@ void MimeMessage::CutWholeContent(GMimeObject* part) {
             m_editable = false;
             return;
         }
-        m_edits.Add({lines->begin, lines->end,
-                     i == 0 ? EmptyTextHeader(LineBreakBefore(lines->end)) : QByteArray()});
+        const QByteArray lineBreak = LineBreakBefore(lines->end);
+        if (i == 0)
+            m_wholeLineBreak = lineBreak;
+        QByteArray replacement;
+        if (i == 0)
+            replacement =
+                note ? note->Header(note->Text(lineBreak), lineBreak) : EmptyTextHeader(lineBreak);
+        m_edits.Add({lines->begin, lines->end, replacement});
     }
-    m_edits.Add({stream->bound_start, m_bytes.Size(), {}});
+    m_edits.Add({stream->bound_start, m_bytes.Size(),
+                 note ? note->Text(m_wholeLineBreak) + m_wholeLineBreak : QByteArray()});
 }
 
 QByteArray MimeMessage::LineBreakBefore(qint64 lineStart) const {
     return m_bytes.Read(lineStart - 2, 2) == "\r\n" ? QByteArray("\r\n") : QByteArray("\n");
 }
 
+QByteArray MimeMessage::NoteLineBreak(const Removal& removal) const {
+    const qint64 afterDelimiter =
+        removal.stored ? m_bytes.NextLineStart(removal.stored->begin) : -1;
+    return afterDelimiter > 0 ? LineBreakBefore(afterDelimiter) : QByteArray("\n");
+}
+
 // Each multipart that lost parts is rebuilt once from the parts it keeps, as
 // removing them one by one would shift the rest once per part.
 void MimeMessage::ApplyRemovals() {
-    std::unordered_set<GMimeObject*> removed;
+    std::unordered_map<GMimeObject*, const Removal*> removed;
     std::unordered_map<GMimeMultipart*, std::vector<const Removal*>> byMultipart;
     for (const Removal& removal : m_pending) {
-        removed.insert(removal.part);
+        removed[removal.part] = &removal;
         byMultipart[removal.multipart].push_back(&removal);
     }
     for (auto& [multipart, removals] : byMultipart) {
+        // A note stands where its part stood.
         std::vector<GObjectRef<GMimeObject>> kept;
         for (int i = 0; i < g_mime_multipart_get_count(multipart); ++i) {
             GMimeObject* part = g_mime_multipart_get_part(multipart, i);
-            if (!removed.contains(part))
+            const auto gone = removed.find(part);
+            if (gone == removed.end())
                 kept.push_back(GObjectRef<GMimeObject>::share(part));
+            else if (const std::optional<RemovalNote>& note = gone->second->note; note)
+                kept.push_back(note->Part(note->Text(NoteLineBreak(*gone->second))));
         }
         g_mime_multipart_clear(multipart);
         for (const GObjectRef<GMimeObject>& part : kept)
@@ -360,10 +382,27 @@ void MimeMessage::ApplyRemovals() {
             CutEmptiedMultipart(*removals.front()->stored);
             cutWhole = 1;
         }
-        for (size_t at = cutWhole; at < removals.size(); ++at)
-            m_edits.Add({removals[at]->stored->begin, removals[at]->stored->end, {}});
+        for (size_t at = cutWhole; at < removals.size(); ++at) {
+            if (removals[at]->note)
+                PutNote(*removals[at]->stored, *removals[at]->note);
+            else
+                m_edits.Add({removals[at]->stored->begin, removals[at]->stored->end, {}});
+        }
     }
     m_pending.clear();
+}
+
+void MimeMessage::PutNote(const ByteRange& stored, const RemovalNote& note) {
+    const qint64 afterDelimiter = m_bytes.NextLineStart(stored.begin);
+    if (afterDelimiter < 0 || afterDelimiter > stored.end) {
+        m_editable = false;
+        return;
+    }
+    const QByteArray lineBreak = LineBreakBefore(afterDelimiter);
+    const QByteArray text = note.Text(lineBreak);
+    // The line break before the next delimiter belongs to the delimiter.
+    m_edits.Add(
+        {afterDelimiter, stored.end, note.Header(text, lineBreak) + lineBreak + text + lineBreak});
 }
 
 // A multipart must keep one part: the first removed one leaves its delimiter

@@ -7,6 +7,7 @@
 #include "MessageStructure.h"
 #include "PartSplice.h"
 #include "PositionsLeft.h"
+#include "RemovalNote.h"
 #include "StagedFile.h"
 
 #include "mailstore/GMime.h"
@@ -49,7 +50,8 @@ public:
     // Takes a listed part out of the message; a container left empty gets an
     // empty text body so that the message stays valid MIME. Parts removed
     // from a multipart leave GMime's tree only when the message is written.
-    void Remove(GMimeObject* part);
+    // With a note, the note takes the part's place instead.
+    void Remove(GMimeObject* part, std::optional<RemovalNote> note = std::nullopt);
 
     // Where a listed part's content (a leaf's, or an attached message whole)
     // stands in the file the message was read from, when it can be located
@@ -105,15 +107,22 @@ private:
         GMimeObject* part;
         GMimeMultipart* multipart;
         std::optional<ByteRange> stored;
+        std::optional<RemovalNote> note;
     };
 
     MimeMessage(const QString& path, GObjectRef<GMimeStream> file, GObjectRef<GMimeMessage> message,
                 QByteArray leading, const QString& parserTrouble, bool hidesParts);
 
     void LandNow(StagedFile& file);
-    void CutWholeContent(GMimeObject* part);
+    void CutWholeContent(GMimeObject* part, const std::optional<RemovalNote>& note);
+    // The stretch of a removed part gives way to its note, after the
+    // delimiter line that stays.
+    void PutNote(const ByteRange& stored, const RemovalNote& note);
     // The line break that ends the line before lineStart.
     QByteArray LineBreakBefore(qint64 lineStart) const;
+    // The line break of the delimiter line before a removed part, which its
+    // note's lines take.
+    QByteArray NoteLineBreak(const Removal& removal) const;
     void ApplyRemovals();
     void CutEmptiedMultipart(const ByteRange& stored);
     void UpdateContentLength();
@@ -140,6 +149,8 @@ private:
     bool m_hidesParts;
     bool m_changed = false;
     MessageEdits m_edits;
+    // The line break of the header of a message whose whole content went.
+    QByteArray m_wholeLineBreak = "\n";
     // Whether every change so far is an edit of known bytes.
     bool m_editable = true;
     QStringList m_savedInto;

@@ -47,6 +47,7 @@ struct Run {
     // The folder's own path, which its saved files are named by.
     QString folderPath;
     RunMethod method;
+    bool leaveNote;
     Selection selection;
     std::shared_ptr<StoreBatch> batch;
     RunCounts counts;
@@ -125,7 +126,10 @@ MessageEnd HandleAttachments(Run& run, SafeMailItem& item, Handed& handed) {
             report.savedPath = savedPath;
         }
         try {
-            attachment->Delete();
+            if (run.leaveNote)
+                attachment->DeleteLeavingNote(savedPath);
+            else
+                attachment->Delete();
         } catch (const MailStoreError&) {
             ++kept;
             continue;
@@ -217,9 +221,11 @@ void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFol
 
 void ProcessAllAttachments(BatchRunWindow& window, const std::shared_ptr<MailFolder>& folder,
                            const QString& folderPath) {
+    const RunOptions atStart = window.Options();
     Run run{window,
             folderPath,
-            window.Options().method,
+            atStart.method,
+            atStart.leaveNote,
             Selection([&window] { return window.Options(); }),
             nullptr,
             {},

@@ -38,9 +38,15 @@ QString SenderLine(const QString& sender, const QDateTime& received) {
 }
 
 // False when the attachment could not be taken out and stays in its message.
-bool Remove(SafeMailItem& item, Attachment& attachment, SaveFailures& failures) {
+// With a note, savedPath is where the note says the file went; empty for a
+// deleted attachment.
+bool Remove(SafeMailItem& item, Attachment& attachment, SaveFailures& failures, bool leaveNote,
+            const QString& savedPath = {}) {
     try {
-        attachment.Delete();
+        if (leaveNote)
+            attachment.DeleteLeavingNote(savedPath);
+        else
+            attachment.Delete();
     } catch (const MailStoreError&) {
         return false;
     }
@@ -59,6 +65,8 @@ enum class SaveEnd { Removed, Kept, StopRun };
 // told.
 struct Tally {
     Selection selection;
+    // Fixed at the start, as the filters are.
+    bool leaveNote = false;
     // The path of the folder under work, which its saved files are named by.
     QString folderPath;
     SaveFailures failures;
@@ -94,7 +102,8 @@ SaveEnd SaveAttachment(PromptedRunWindow& window, SafeMailItem& item, Attachment
         if (!LogAttachmentSave(window, options.logSaves, options.logFile, fileName, folder))
             return SaveEnd::StopRun;
     }
-    return Remove(item, attachment, tally.failures) ? SaveEnd::Removed : SaveEnd::Kept;
+    return Remove(item, attachment, tally.failures, tally.leaveNote, target.path) ? SaveEnd::Removed
+                                                                                  : SaveEnd::Kept;
 }
 
 enum class StageEnd { Normal, Early, Cancelled, StopRun };
@@ -142,7 +151,8 @@ StageEnd AttachmentStage(PromptedRunWindow& window, SafeMailItem& item,
                     scanAgain = true;
                     continue;
                 }
-            } else if (choice.ChosenAction == 2 && Remove(item, attachment, tally.failures)) {
+            } else if (choice.ChosenAction == 2 &&
+                       Remove(item, attachment, tally.failures, tally.leaveNote)) {
                 window.Repaint();
                 window.LetEventsRun();
                 scanAgain = true;
@@ -203,7 +213,8 @@ void PromptForEachAttachment(PromptedRunWindow& window, const std::shared_ptr<Ma
 }
 
 void PromptForEachAttachment(PromptedRunWindow& window, const std::vector<FolderToWalk>& folders) {
-    Tally tally{Selection([&window] { return window.Options(); }), {}, {}, {}};
+    Tally tally{
+        Selection([&window] { return window.Options(); }), window.Options().leaveNote, {}, {}, {}};
     SaveFailures& failures = tally.failures;
     RunCounts total;
     const bool tree = folders.size() > 1;

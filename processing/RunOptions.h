@@ -25,6 +25,8 @@ struct RunOptions {
     QDate thru;
     AttachmentFilters filters;
     QString saveFolder;
+    // Each removed attachment leaves a note in its message's place for it.
+    bool leaveNote = false;
     // Saves are logged; an empty file is one the user is still to choose.
     bool logSaves = false;
     QString logFile;

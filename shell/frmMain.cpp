@@ -129,6 +129,7 @@ bool frmMain::Form_Load() {
     RestoreDateRange();
     chkDateRange->setChecked(StoredFlag(QStringLiteral("DateRange")));
     RestoreFilters();
+    mActionsNote->setChecked(StoredFlag(QStringLiteral("LeaveNote")));
 
     if (!ConnectToMailStore())
         return false;

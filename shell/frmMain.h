@@ -99,6 +99,7 @@ public:
     QAction* HoldLog = nullptr;
     QAction* mFileLogLocation = nullptr;
     QAction* mActionsFilters = nullptr;
+    QAction* mActionsNote = nullptr;
     QAction* Hold100 = nullptr;
     QAction* mActionsExit = nullptr;
     QMenu* mHelp = nullptr;

@@ -215,6 +215,8 @@ void frmMain::BuildMenus() {
     mFileLogLocation =
         Actions->addAction(QStringLiteral("Specify File For Logging Attachment Saves"));
     mActionsFilters = Actions->addAction(QStringLiteral("Attachment &Filters..."));
+    mActionsNote = Actions->addAction(QStringLiteral("Leave A Note Where An Attachment Was"));
+    mActionsNote->setCheckable(true);
     Hold100 = Actions->addSeparator();
     mActionsExit = Actions->addAction(QStringLiteral("E&xit"));
     mActionsExit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
@@ -231,6 +233,7 @@ void frmMain::BuildMenus() {
                                                       {HoldLog, "HoldLog"},
                                                       {mFileLogLocation, "mFileLogLocation"},
                                                       {mActionsFilters, "mActionsFilters"},
+                                                      {mActionsNote, "mActionsNote"},
                                                       {Hold100, "Hold100"},
                                                       {mActionsExit, "mActionsExit"},
                                                       {mHelpContents, "mHelpContents"},

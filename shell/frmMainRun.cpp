@@ -102,6 +102,11 @@ void frmMain::ConnectRun() {
     connect(StartDate, &QDateEdit::dateChanged, this, &frmMain::StartDate_Change);
     connect(ThruDate, &QDateEdit::dateChanged, this, &frmMain::ThruDate_Change);
     connect(mFileLogLocation, &QAction::triggered, this, &frmMain::mFileLogLocation_Click);
+    // Kept at once: a choice about what runs leave in the mail is not lost
+    // with a session that ends without the window's own exit.
+    connect(mActionsNote, &QAction::toggled, this, [](bool on) {
+        WriteSetting(QStringLiteral("LeaveNote"), on ? QStringLiteral("1") : QStringLiteral("0"));
+    });
     connect(cmdBrowseSaveFolder, &QPushButton::clicked, this,
             [this] { BrowseForFolder(FolderChooser::SaveFolder, txtSaveFolder); });
 }
@@ -175,6 +180,7 @@ RunOptions frmMain::Options() const {
     options.method = static_cast<RunMethod>(ProcessingMode);
     options.folder = txtFolderToManage->currentText();
     options.withSubfolders = chkSubfolders->isChecked();
+    options.leaveNote = mActionsNote->isChecked();
     options.dateRangeOn = chkDateRange->isChecked();
     options.start = StartDate->date();
     options.thru = ThruDate->date();

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QtTest>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -210,6 +211,8 @@ private slots:
     void anotherClientActingDuringTheAppendWins();
     void withoutUidplusTheRunSaysSoOnce();
     void aTreePassesByWhatTheServerMarksAsTrash();
+    void notesStandWhereAttachmentsWere_data();
+    void notesStandWhereAttachmentsWere();
     void aDryRunNamesWhatTheRunThenDoes_data();
     void aDryRunNamesWhatTheRunThenDoes();
 };
@@ -621,6 +624,54 @@ void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
     for (const Kept& message : after)
         marked += message.flags.contains("\\Deleted");
     QCOMPARE(marked, 2);
+}
+
+void tst_StoreContract::notesStandWhereAttachmentsWere_data() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("maildir") << "maildir";
+    QTest::newRow("imap") << "imap";
+}
+
+// With notes on, each attachment that leaves a message leaves its note, the
+// file it went to named; a later run finds nothing more to take.
+void tst_StoreContract::notesStandWhereAttachmentsWere() {
+    QFETCH(QString, kind);
+    const auto store = MakeStore(kind);
+    DeliverThree(*store);
+    const QList<Kept> before = store->Messages();
+    QTemporaryDir saved;
+    QuietRunWindow window;
+    window.options.saveFolder = saved.path();
+    window.options.leaveNote = true;
+    ProcessAllAttachments(window, store->Folder());
+    QCOMPARE(window.told, QStringList());
+
+    const QList<Kept> after = store->Messages();
+    QCOMPARE(after.size(), 3);
+    // An IMAP server lists a changed message last: flags are compared
+    // whatever the order.
+    QByteArray all;
+    QStringList flagsBefore, flagsAfter;
+    for (int i = 0; i < after.size(); ++i) {
+        flagsBefore << before[i].flags.join(' ');
+        flagsAfter << after[i].flags.join(' ');
+        all += after[i].content;
+    }
+    flagsBefore.sort();
+    flagsAfter.sort();
+    QCOMPARE(flagsAfter, flagsBefore);
+    for (const QString& file : FilesIn(saved.path()).keys())
+        QVERIFY2(all.contains("X-Quillmere-Saved-As: " +
+                              QUrl::fromLocalFile(saved.path() + '/' + file).toEncoded()),
+                 qPrintable(file));
+    QCOMPARE(all.count("X-Quillmere-Removed: "), 3);
+    QCOMPARE(all.count("[Attachment \""), 3);
+
+    QuietRunWindow again;
+    again.options.saveFolder = saved.path();
+    int steps = 0;
+    PlanAllAttachments(again, store->Folder(), [&steps](const PlannedStep&) { ++steps; });
+    QCOMPARE(steps, 0);
 }
 
 // The server's special-use flag marks a trash folder whatever its name.

@@ -360,7 +360,8 @@ private slots:
             entries,
             QStringList({"Actions=&File", "mActionsTray=Send Quillmere To The System &Tray",
                          "HoldLog=-", "mFileLogLocation=Specify File For Logging Attachment Saves",
-                         "mActionsFilters=Attachment &Filters...", "Hold100=-",
+                         "mActionsFilters=Attachment &Filters...",
+                         "mActionsNote=Leave A Note Where An Attachment Was", "Hold100=-",
                          "mActionsExit=E&xit", "mHelp=&Help", "mHelpContents=Help File &Contents",
                          "mHelpAbout=&About Quillmere"}));
     }

@@ -323,6 +323,23 @@ private slots:
                  (QStringList{"2026-03-03\t6\tReport\ta.pdf", "2026-03-06\t7\tLater\tnotes.txt"}));
     }
 
+    // --note leaves a note in each attachment's place, and the next list
+    // finds no attachment in them.
+    void deleteWithNotesLeavesThemInPlace() {
+        const Outcome outcome = Run({"delete", "Store/Work", "--note"});
+        QCOMPARE(outcome.exitStatus, 0);
+        QVERIFY(Run({"list", "Store/Work"}).out.isEmpty());
+        QByteArray all;
+        for (const QFileInfo& file :
+             QDir(Store() + "/.Work/cur").entryInfoList(QDir::Files, QDir::Name)) {
+            QFile message(file.filePath());
+            QVERIFY(message.open(QIODevice::ReadOnly));
+            all += message.readAll();
+        }
+        QCOMPARE(all.count("removed and deleted by Quillmere"), 3);
+        QCOMPARE(all.count("X-Quillmere-Removed: a.pdf"), 2);
+    }
+
     // With --json every line is one object: each attachment with its
     // message and what became of it, then each folder's counts; the dry run
     // names the same files as the run.

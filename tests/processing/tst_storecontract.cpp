@@ -121,6 +121,13 @@ private:
     std::shared_ptr<ImapSession> m_session;
 };
 
+// A test's data: one row for each store.
+void EveryStore() {
+    QTest::addColumn<QString>("kind");
+    QTest::newRow("maildir") << "maildir";
+    QTest::newRow("imap") << "imap";
+}
+
 std::unique_ptr<Store> MakeStore(const QString& kind) {
     if (kind == "imap")
         return std::make_unique<ImapStore>();
@@ -218,9 +225,7 @@ private slots:
 };
 
 void tst_StoreContract::saveAllKeepsEverythingButTheAttachments_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("maildir") << "maildir";
-    QTest::newRow("imap") << "imap";
+    EveryStore();
 }
 
 void tst_StoreContract::saveAllKeepsEverythingButTheAttachments() {
@@ -627,9 +632,7 @@ void tst_StoreContract::withoutUidplusTheRunSaysSoOnce() {
 }
 
 void tst_StoreContract::notesStandWhereAttachmentsWere_data() {
-    QTest::addColumn<QString>("kind");
-    QTest::newRow("maildir") << "maildir";
-    QTest::newRow("imap") << "imap";
+    EveryStore();
 }
 
 // With notes on, each attachment that leaves a message leaves its note, the

@@ -606,6 +606,29 @@ private slots:
         QCOMPARE(server.messages("INBOX").size(), 1);
     }
 
+    // An IMAP message is named by its UID, and a whole account walks every
+    // mailbox but what the server marks as trash.
+    void anImapAccountListsByUidAcrossItsTree() {
+        DovecotFixture server;
+        QVERIFY2(server.start(), qPrintable(server.error()));
+        server.createMailbox("Bin");
+        server.append("INBOX", MessageText("one", "b", {{"a.pdf", "%PDF a"}}));
+        server.append("Bin", MessageText("gone", "b", {{"b.pdf", "%PDF b"}}));
+        const Outcome outcome = Run({"list", "alice@127.0.0.1", "--recursive", "--json", "--imap",
+                                     server.url(), "--pass-cmd", "echo secret"});
+        QCOMPARE(outcome.exitStatus, 0);
+        QStringList attachments;
+        for (const QString& line : outcome.out) {
+            const QJsonObject object = QJsonDocument::fromJson(line.toUtf8()).object();
+            if (object["record"].toString() != "attachment")
+                continue;
+            attachments << object["folder"].toString() + ": " + object["file_name"].toString();
+            QCOMPARE(object["uid"].toInt(), 1);
+            QVERIFY(!object.contains("file"));
+        }
+        QCOMPARE(attachments, QStringList{"alice@127.0.0.1/Inbox: a.pdf"});
+    }
+
     void anImapServerWithoutUidplusIsToldOnStandardError() {
         DovecotFixture server({.uidplus = false});
         QVERIFY2(server.start(), qPrintable(server.error()));

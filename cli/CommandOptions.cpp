@@ -5,6 +5,7 @@
 
 #include <QCommandLineParser>
 #include <QDate>
+#include <QRegularExpression>
 #include <array>
 #include <cstdio>
 
@@ -137,7 +138,11 @@ std::optional<QDate> DayOption(const QCommandLineParser& parser, const QString& 
     const QString text = parser.value(option);
     const QDate day = QDate::fromString(text, QStringLiteral("yyyy-MM-dd"));
     if (!day.isValid()) {
-        error = QStringLiteral("--%1 %2 is not a day of the form YYYY-MM-DD").arg(option, text);
+        static const QRegularExpression form(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"));
+        error =
+            form.match(text).hasMatch()
+                ? QStringLiteral("--%1 %2 is not a real day").arg(option, text)
+                : QStringLiteral("--%1 %2 is not a day of the form YYYY-MM-DD").arg(option, text);
         return std::nullopt;
     }
     return day;

@@ -4,6 +4,7 @@
 #include "mailstore/MailFolder.h"
 #include "mailstore/MailNamespace.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <cerrno>
@@ -68,8 +69,12 @@ QString SaveFolderInStoreRefusal(const QString& folderText, const MailNamespace&
 
 QString SaveFolderRefusal(const QString& folderText, const MailNamespace& space) {
     const QFileInfo folder(folderText);
+    // "file/" names no folder, though the file is there.
+    const bool fileThere = !folder.exists() && QFileInfo(QDir::cleanPath(folderText)).isFile();
     QString reason;
-    if (!folder.exists())
+    if (fileThere)
+        reason = QStringLiteral("it is a file, not a folder");
+    else if (!folder.exists())
         reason = QStringLiteral("it does not exist");
     else if (!folder.isDir())
         reason = QStringLiteral("it is not a folder");

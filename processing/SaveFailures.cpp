@@ -8,17 +8,6 @@
 
 namespace {
 
-// A reason carries paths and subjects of any length; the report shows their
-// beginning and end.
-constexpr qsizetype ReadableLength = 300;
-
-QString Elided(const QString& text) {
-    if (text.size() <= ReadableLength)
-        return text;
-    const qsizetype half = ReadableLength / 2;
-    return text.left(half) + QStringLiteral(" … ") + text.right(half);
-}
-
 QString Summary(SaveFailures::Kind kind, int count) {
     const bool one = count == 1;
     const QString number = QString::number(count);
@@ -60,7 +49,8 @@ QString Summary(SaveFailures::Kind kind, int count) {
 void SaveFailures::Add(Kind kind, const QString& reason) {
     Tally& tally = m_tallies[static_cast<size_t>(kind)];
     if (tally.count++ == 0)
-        tally.firstReason = Elided(reason);
+        // Whole: a reason cut short would leave out what to do about it.
+        tally.firstReason = reason;
 }
 
 void SaveFailures::AddStoreError(const MailStoreError& error) {

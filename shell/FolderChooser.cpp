@@ -5,7 +5,7 @@
 #include "shell/Settings.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDir>
 
 namespace {
 
@@ -39,7 +39,7 @@ void BrowseForFolder(FolderChooser chooser, QComboBox* box) {
     const ChooserValues& values = ValuesOf(chooser);
     QString startFolder = ReadSetting(values.startFolderKey, QString());
     if (startFolder.isEmpty())
-        startFolder = QCoreApplication::applicationDirPath();
+        startFolder = QDir::homePath();
     // What the user typed into the box counts more than the last folder picked.
     if (!box->currentText().isEmpty())
         startFolder = box->currentText();

@@ -61,8 +61,8 @@ void frmAbout::BuildControls() {
     // The same tagline as the main window's toolbar.
     Label6 = MakeNote(this, "Label6", QStringLiteral("Attachments out of your mail, in order"), 240,
                       810, 4185, 225);
-    Label7 = MakeNote(this, "Label7", QStringLiteral("Works On Maildir Mail Stores !"), 240, 1050,
-                      4185, 225);
+    Label7 = MakeNote(this, "Label7", QStringLiteral("Works On Maildir And IMAP Mail Stores !"),
+                      240, 1050, 4185, 225);
     lblPublisher[0] = MakeNote(this, "lblPublisher(0)",
                                QStringLiteral("Written and looked after by the Quillmere project."),
                                240, 1380, 4185, 225);

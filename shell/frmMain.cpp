@@ -173,7 +173,7 @@ bool frmMain::ConnectToMailStore() {
         // One store of several that is away (an unmounted disk) costs only
         // the folders inside it.
         if (!Folder.OutlookNamespace->Unopened().isEmpty())
-            ReportUnopenedStores(Folder.OutlookNamespace->Unopened());
+            ReportUnopenedStores(Folder.OutlookNamespace->Unopened(), true);
         LoadHistoryList(txtSaveFolder, QStringLiteral("SaveFolder"));
         LoadHistoryList(txtFolderToManage, QStringLiteral("FolderToManage"));
         return true;
@@ -182,14 +182,17 @@ bool frmMain::ConnectToMailStore() {
     } catch (const std::exception& error) {
         reason = QString::fromLocal8Bit(error.what());
     }
-    ReportUnopenedStores(reason.split('\n'));
+    ReportUnopenedStores(reason.split('\n'), false);
     return false;
 }
 
-void frmMain::ReportUnopenedStores(const QStringList& reasons) {
+void frmMain::ReportUnopenedStores(const QStringList& reasons, bool goesOn) {
     for (const QString& reason : reasons)
         std::fprintf(stderr, "quillmere: cannot open the mail store: %s\n", qUtf8Printable(reason));
-    MsgBox(QStringLiteral("Quillmere could not open your mail store ... ") + reasons.join(NewLine));
+    MsgBox(QStringLiteral("Quillmere could not open your mail store ... ") + reasons.join(NewLine) +
+           (goesOn ? NewLine + NewLine +
+                         QStringLiteral("Quillmere goes on with the other mail stores.")
+                   : QString()));
 }
 
 void frmMain::Form_Unload() {

@@ -160,7 +160,8 @@ private:
     void RestoreFilters();
     void ShowFilters();
     bool ConnectToMailStore();
-    void ReportUnopenedStores(const QStringList& reasons);
+    // goesOn: the other stores opened, and the program starts with them.
+    void ReportUnopenedStores(const QStringList& reasons, bool goesOn);
     void Form_Unload();
 
     NamespaceOpener m_openNamespace;

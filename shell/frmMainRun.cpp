@@ -18,6 +18,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QDir>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -281,7 +282,7 @@ void frmMain::ThruDate_Change() {
 void frmMain::mFileLogLocation_Click() {
     QString startFolder = ReadSetting(QStringLiteral("LogFileFolder"), QString());
     if (startFolder.isEmpty())
-        startFolder = QCoreApplication::applicationDirPath();
+        startFolder = QDir::homePath();
     const std::optional<QString> path =
         ShowFileDialog({QStringLiteral("Please Select An Existing File Or Enter A FileName."),
                         startFolder, QStringLiteral("Log File (*.TXT)"), QString()});

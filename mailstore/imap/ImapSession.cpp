@@ -119,9 +119,12 @@ void ImapSession::Check(int result, const QString& what) {
     } else {
         reason = QStringLiteral("error %1").arg(result);
     }
-    throw MailStoreError(
-        QStringLiteral("%1 on the IMAP server %2 failed: %3.").arg(what, m_account.Name(), reason),
-        kind);
+    // One connects to a server and works on it.
+    const QString on =
+        what.startsWith(QLatin1String("Connecting")) ? QStringLiteral("to") : QStringLiteral("on");
+    throw MailStoreError(QStringLiteral("%1 %2 the IMAP server %3 failed: %4.")
+                             .arg(what, on, m_account.Name(), reason),
+                         kind);
 }
 
 int ImapSession::Call(const std::function<int()>& request) {

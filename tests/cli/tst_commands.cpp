@@ -247,8 +247,13 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("error");
         QTest::newRow("no --to") << QStringList{"save", "Store/Work"} << "no --to DIR given";
-        QTest::newRow("bad date") << QStringList{"delete", "Store/Work", "--from", "2026-02-30"}
-                                  << "--from 2026-02-30 is not a day of the form YYYY-MM-DD";
+        QTest::newRow("no real day") << QStringList{"delete", "Store/Work", "--from", "2026-02-30"}
+                                     << "--from 2026-02-30 is not a real day";
+        QTest::newRow("no day at all") << QStringList{"delete", "Store/Work", "--thru", "March"}
+                                       << "--thru March is not a day of the form YYYY-MM-DD";
+        QTest::newRow("a file as save folder")
+            << QStringList{"save", "Store/Work", "--to", "/etc/passwd/"}
+            << "it is a file, not a folder";
         QTest::newRow("dates the wrong way round")
             << QStringList{"delete", "Store/Work", "--from", "2026-03-06", "--thru", "2026-03-01"}
             << "--from 2026-03-06 is after --thru 2026-03-01";
@@ -649,7 +654,7 @@ private slots:
         const Outcome outcome = Run(
             {"folders", "--imap", relay.url(), "--pass-cmd", "echo secret", "--imap-timeout", "2"});
         QCOMPARE(outcome.exitStatus, 2);
-        QVERIFY2(outcome.err.contains("Connecting on the IMAP server alice@127.0.0.1 failed: the "
+        QVERIFY2(outcome.err.contains("Connecting to the IMAP server alice@127.0.0.1 failed: the "
                                       "server did not answer for 2 seconds."),
                  qPrintable(outcome.err));
         QVERIFY(!outcome.err.contains("secret"));

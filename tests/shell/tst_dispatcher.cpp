@@ -491,7 +491,7 @@ private slots:
         QCOMPARE(asked[0].title, QString("Please Select An Existing File Or Enter A FileName."));
         QCOMPARE(asked[0].filter, QString("Log File (*.TXT)"));
         QCOMPARE(asked[0].fileName, QString());
-        QCOMPARE(asked[0].startFolder, QCoreApplication::applicationDirPath());
+        QCOMPARE(asked[0].startFolder, QDir::homePath());
         QCOMPARE(asked[2].startFolder, m_saved->path() + "/logs/");
     }
 };

@@ -5,7 +5,7 @@
 
 #include <QApplication>
 #include <QComboBox>
-#include <QCoreApplication>
+#include <QDir>
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QTemporaryDir>
@@ -52,11 +52,11 @@ private slots:
         QTest::addColumn<QString>("startFolder");
         QTest::addColumn<QString>("folder");
 
-        const QString program = QCoreApplication::applicationDirPath();
-        QTest::newRow("main window, nothing stored: the program's folder")
+        const QString home = QDir::homePath();
+        QTest::newRow("main window, nothing stored: the home folder")
             << FolderChooser::SaveFolder << ""
             << ""
-            << "/data/report.doc" << program << "/data/";
+            << "/data/report.doc" << home << "/data/";
         QTest::newRow("main window, preset name confirmed in the stored folder")
             << FolderChooser::SaveFolder << ""
             << "/stored/"
@@ -77,7 +77,7 @@ private slots:
         QTest::newRow("action dialog, a typed new name")
             << FolderChooser::RandomFileFolder << ""
             << ""
-            << "/new/place/none-yet.txt" << program << "/new/place/";
+            << "/new/place/none-yet.txt" << home << "/new/place/";
         QTest::newRow("cancel changes nothing") << FolderChooser::SaveFolder << "/old2/"
                                                 << "/stored/" << Cancel << "/old2/"
                                                 << "";

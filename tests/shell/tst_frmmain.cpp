@@ -709,7 +709,8 @@ private slots:
         QCOMPARE(m_messages.size(), 1);
         QCOMPARE(m_messages[0].text, StoreMessage + "The mail folder " + missing +
                                          " does not exist.\r\nThe mail folder " + missing +
-                                         "/b does not exist.");
+                                         "/b does not exist.\r\n\r\nQuillmere goes on with "
+                                         "the other mail stores.");
         QCOMPARE(errors.count('\n'), 2);
         QCOMPARE(window.Folder.OutlookNamespace->Folders()->Count(), 1);
     }

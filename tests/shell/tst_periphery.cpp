@@ -282,7 +282,8 @@ private slots:
         row("Label2(1)", "QLabel", "For Linux Desktops", TwipsRect(4740, 540, 2055, 225));
         row("Label6", "QLabel", "Attachments out of your mail, in order",
             TwipsRect(240, 810, 4185, 225));
-        row("Label7", "QLabel", "Works On Maildir Mail Stores !", TwipsRect(240, 1050, 4185, 225));
+        row("Label7", "QLabel", "Works On Maildir And IMAP Mail Stores !",
+            TwipsRect(240, 1050, 4185, 225));
         row("cmdVisitWeb", "QPushButton", "Visit Now", TwipsRect(210, 1960, 1000, 315));
         row("Label3(0)", "QLabel", "INTERNET: https://quillmere.example.org/",
             TwipsRect(1410, 2040, 2775, 195));

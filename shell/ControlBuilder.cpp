@@ -49,6 +49,8 @@ QPushButton* MakeButton(QWidget* holder, const char* name, const QString& captio
                         int top, int width, int height) {
     auto* button = Make<QPushButton>(holder, name, left, top, width, height);
     button->setText(caption);
+    // Enter presses a focused button as Space does, in a main window too.
+    button->setAutoDefault(true);
     return button;
 }
 

@@ -119,10 +119,15 @@ void FolderBrowser::cmdSelectFolder_Click() {
 }
 
 void FolderBrowser::FolderList_KeyPress(int key) {
-    if (key == Qt::Key_Escape)
+    if (key == Qt::Key_Escape) {
         m_controls.FolderList->hide();
-    else
-        Guarded([this] { StepDown(); });
+        return;
+    }
+    // Enter takes the entry the keyboard is on, highlighted or not yet.
+    QListWidgetItem* current = m_controls.FolderList->currentItem();
+    if (current && m_controls.FolderList->selectedItems().isEmpty())
+        current->setSelected(true);
+    Guarded([this] { StepDown(); });
 }
 
 void FolderBrowser::txtFolderToManage_KeyPress() {
@@ -164,8 +169,10 @@ void FolderBrowser::ListLevel() {
     list->clear();
     for (int place = 1; place <= ListedFolders->Count(); ++place)
         list->addItem(new FolderEntry(ListedFolders->Item(place)->Name(), place));
-    list->setCurrentItem(nullptr);
+    // The keyboard starts on the first entry, highlighting none.
     list->clearSelection();
+    if (list->count() > 0)
+        list->setCurrentRow(0, QItemSelectionModel::NoUpdate);
     // The list keeps its scroll place through clear(); a new level starts
     // with its first names in sight.
     list->scrollToTop();

@@ -75,6 +75,8 @@ void frmFullActions::BuildControls() {
           5145);
     txtBodyOfMessage = Make<QPlainTextEdit>(this, "txtBodyOfMessage", 120, 4050, 9615, 1365);
     txtBodyOfMessage->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The body is only read: Tab moves on instead of typing into it.
+    txtBodyOfMessage->setTabChangesFocus(true);
     Line1[1] = MakeLine(this, "Line1(1)", 120, 9720, 5490);
     label(3, "lblGeneral(3)", QStringLiteral("Filename Of Attachment Being Processed ..."), 120,
           5790, 3195);

@@ -99,6 +99,12 @@ class tst_Browser : public QObject {
                 QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at(name));
             if (verb == "enter")
                 QTest::keyClick(list, Qt::Key_Return);
+        } else if (verb == "keys") {
+            // The keyboard alone: arrows move the entry it is on, Enter takes it.
+            list->setFocus();
+            for (int down = 0; down < name.toInt(); ++down)
+                QTest::keyClick(list, Qt::Key_Down, Qt::ControlModifier);
+            QTest::keyClick(list, Qt::Key_Return);
         } else if (verb == "esc") {
             QTest::keyClick(list, Qt::Key_Escape);
         } else if (verb == "select") {
@@ -163,6 +169,9 @@ private slots:
         QTest::newRow("Enter steps down like a double-click")
             << QStringList{"browse", "enter:attic", "enter:Inbox"} << "attic/Inbox" << QStringList{}
             << SaveCaption;
+        QTest::newRow("Enter takes the entry the keyboard is on, highlighted or not")
+            << QStringList{"browse", "keys:1", "keys:0"} << "Mailbox/archive"
+            << QStringList{"2020", "alpha", "Zebra"} << "Select";
         QTest::newRow("Select on a folder with sub-folders ends there")
             << QStringList{"browse", "dbl:Mailbox", "hl:archive", "select"} << "Mailbox/archive"
             << QStringList{} << SaveCaption;

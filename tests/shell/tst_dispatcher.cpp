@@ -217,6 +217,16 @@ private slots:
         QCOMPARE(AttachmentsLeft(), 0);
     }
 
+    // Enter on the focused button starts the run as a click does.
+    void enterOnTheFocusedButtonStartsTheRun() {
+        m_answer = MsgAnswer::No;
+        m_window->txtFolderToManage->setEditText("Store/Work");
+        m_window->optActions[0]->setChecked(true);
+        m_window->cmdActivate->setFocus();
+        QTest::keyClick(m_window->cmdActivate, Qt::Key_Return);
+        QCOMPARE(m_shown, QStringList{DeleteQuestion});
+    }
+
     void preChecksRefuseBeforeTheQuestion_data() {
         QTest::addColumn<int>("method");
         QTest::addColumn<QString>("problem");

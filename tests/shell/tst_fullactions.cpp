@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QStyleOption>
 #include <QTemporaryDir>
@@ -266,6 +267,23 @@ private slots:
         QVERIFY(marked);
         QCOMPARE(int(dialog.ChosenAction), 3);
         QVERIFY(!dialog.ActionCancelled);
+    }
+
+    // The body is read, not typed into: Tab moves on and leaves it as it was.
+    void tabLeavesTheMessageBody() {
+        m_run->Deliver("One", {{"a.txt", "a"}});
+        frmFullActions dialog(*m_run->window, *m_details);
+        QString body;
+        QWidget* after = nullptr;
+        Answer(dialog, {[&](frmFullActions& shown) {
+                   shown.txtBodyOfMessage->setFocus();
+                   body = shown.txtBodyOfMessage->toPlainText();
+                   QTest::keyClick(shown.txtBodyOfMessage, Qt::Key_Tab);
+                   after = QApplication::focusWidget();
+                   shown.close();
+               }});
+        QCOMPARE(dialog.txtBodyOfMessage->toPlainText(), body);
+        QVERIFY(after != dialog.txtBodyOfMessage);
     }
 };
 

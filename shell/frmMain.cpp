@@ -76,6 +76,10 @@ QString FlagText(bool set) {
 
 frmMain::frmMain(NamespaceOpener opener, QWidget* parent)
     : QMainWindow(parent), m_openNamespace(std::move(opener)) {
+    // The program ends through its own exit paths only, each of which
+    // stores the settings: a message box confirmed while the window waits
+    // in the tray is the last window closed, and no end.
+    QGuiApplication::setQuitOnLastWindowClosed(false);
     LoadPictures();
     setObjectName(QStringLiteral("frmMain"));
     setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
@@ -219,6 +223,7 @@ void frmMain::closeEvent(QCloseEvent* event) {
         Form_Unload();
     }
     event->accept();
+    QCoreApplication::quit();
 }
 
 void frmMain::chkLogSaves_Click() {

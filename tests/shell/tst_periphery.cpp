@@ -10,8 +10,10 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDateEdit>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPushButton>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -118,6 +120,28 @@ private slots:
         QVERIFY(window->isHidden());
         QVERIFY(window->TrayX1->Shown());
         QCOMPARE(window->TrayX1->TipText(), ClickToView);
+    }
+
+    // A box confirmed while the window waits in the tray closes the last
+    // window on screen; the program goes on until one of its exits, which
+    // stores the settings.
+    void onlyAnExitEndsTheProgram() {
+        const auto window = Started();
+        QVERIFY(window);
+        window->mActionsTray->trigger();
+        QVERIFY(window->isHidden());
+        QTimer::singleShot(0, [] {
+            QMessageBox box;
+            box.show();
+            box.close();
+            QTimer::singleShot(100, [] { QCoreApplication::exit(7); });
+        });
+        QCOMPARE(QCoreApplication::exec(), 7);
+
+        window->StartDate->setDate(QDate(2024, 2, 29));
+        QTimer::singleShot(0, [&window] { window->mActionsExit->trigger(); });
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QCOMPARE(StoredSettings().value("StartDate"), "2024-02-29");
     }
 
     void withoutATrayTheWindowGoesToTheTaskBar() {

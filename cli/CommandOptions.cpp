@@ -2,6 +2,7 @@
 
 #include "Console.h"
 #include "ExitStatus.h"
+#include "mailstore/FolderPath.h"
 
 #include <QCommandLineParser>
 #include <QDate>
@@ -201,7 +202,7 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
             error = QStringLiteral("no mail folder given (a folder path such as Maildir/Inbox)");
             return std::nullopt;
         }
-        options.run.folder = positional.takeFirst();
+        options.run.folder = WithoutClosingSeparator(positional.takeFirst());
         options.run.withSubfolders =
             (shape.takes & Recursive) && parser.isSet(QStringLiteral("recursive"));
     }
@@ -210,7 +211,7 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         return std::nullopt;
     }
     if (shape.takes & SaveFolder) {
-        options.run.saveFolder = parser.value(QStringLiteral("to"));
+        options.run.saveFolder = WithHomeExpanded(parser.value(QStringLiteral("to")));
         if (options.run.saveFolder.isEmpty()) {
             error = QStringLiteral("no --to DIR given: where should the attachments go?");
             return std::nullopt;
@@ -244,7 +245,7 @@ std::optional<CommandOptions> OptionsOf(const QCommandLineParser& parser, const 
         options.run.filters = *filters;
     }
     if (shape.takes & LogFile) {
-        options.run.logFile = parser.value(QStringLiteral("log"));
+        options.run.logFile = WithHomeExpanded(parser.value(QStringLiteral("log")));
         options.run.logSaves = !options.run.logFile.isEmpty();
     }
     if (shape.takes & DryRun)

@@ -14,8 +14,12 @@ std::shared_ptr<MailFolder> FolderNamed(const FolderCollection& folders, const Q
 
 } // namespace
 
+QString WithoutClosingSeparator(const QString& path) {
+    return path.endsWith('/') && path.size() > 1 ? path.chopped(1) : path;
+}
+
 std::shared_ptr<MailFolder> ResolveFolderPath(MailNamespace& space, const QString& path) {
-    QString remaining = path;
+    QString remaining = WithoutClosingSeparator(path);
     std::shared_ptr<MailFolder> current;
     for (qsizetype slash = remaining.indexOf('/'); slash >= 0; slash = remaining.indexOf('/')) {
         const QString name = remaining.left(slash);
@@ -28,6 +32,7 @@ std::shared_ptr<MailFolder> ResolveFolderPath(MailNamespace& space, const QStrin
 }
 
 std::shared_ptr<MailFolder> ResolveTreePath(MailNamespace& space, const QString& path) {
-    return path.contains('/') ? ResolveFolderPath(space, path)
-                              : FolderNamed(*space.Folders(), path);
+    const QString trimmed = WithoutClosingSeparator(path);
+    return trimmed.contains('/') ? ResolveFolderPath(space, trimmed)
+                                 : FolderNamed(*space.Folders(), trimmed);
 }

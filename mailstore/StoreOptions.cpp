@@ -31,15 +31,6 @@ int ImapTimeoutSeconds(const QCommandLineParser& parser) {
     return number && seconds >= 1 && seconds <= LongestImapTimeout ? seconds : 0;
 }
 
-// The shell leaves "~" alone in "--maildir=~/Mail" and in quoted paths.
-QString WithHomeExpanded(const QString& path) {
-    if (path == QLatin1String("~"))
-        return QDir::homePath();
-    if (path.startsWith(QLatin1String("~/")))
-        return QDir::homePath() + path.mid(1);
-    return path;
-}
-
 QString LastComponent(const QString& path) {
     return QFileInfo(QDir::cleanPath(QFileInfo(path).absoluteFilePath())).fileName();
 }
@@ -68,6 +59,14 @@ QList<Given> GivenStores(const StoreOptions& options) {
 }
 
 } // namespace
+
+QString WithHomeExpanded(const QString& path) {
+    if (path == QLatin1String("~"))
+        return QDir::homePath();
+    if (path.startsWith(QLatin1String("~/")))
+        return QDir::homePath() + path.mid(1);
+    return path;
+}
 
 void AddStoreOptions(QCommandLineParser& parser) {
     parser.addOption(QCommandLineOption(

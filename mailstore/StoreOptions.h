@@ -28,6 +28,9 @@ void AddStoreOptions(QCommandLineParser& parser);
 // What is wrong with the store options of a parsed command line, in a few
 // words for the user without a full stop; empty when nothing is.
 QString StoreOptionsError(const QCommandLineParser& parser);
+// A path with "~" or "~/..." at its start made absolute: the shell leaves
+// "~" alone in "--to=~/Saved" and in quoted paths.
+QString WithHomeExpanded(const QString& path);
 
 // The stores of a parsed command line, "~" expanded to the home folder; with
 // none given, $MAILDIR, else ~/Maildir. The IMAP accounts get their password

@@ -4,6 +4,7 @@
 #include "HistoryList.h"
 #include "PaintGate.h"
 #include "Settings.h"
+#include "mailstore/FolderPath.h"
 #include "processing/BatchRunWindow.h"
 #include "processing/FolderLock.h"
 #include "processing/FolderTree.h"
@@ -120,7 +121,7 @@ void frmMain::cmdActivate_Click() {
     if (txtFolderToManage->currentText().isEmpty())
         return RefuseRun(QStringLiteral("You must specify the email folder to be managed."));
 
-    Folder.FolderPathToOpen = txtFolderToManage->currentText();
+    Folder.FolderPathToOpen = WithoutClosingSeparator(txtFolderToManage->currentText());
     EstablishInbox(Folder, m_openNamespace, chkSubfolders->isChecked());
     if (Folder.FolderNotFound) {
         txtFolderToManage->setFocus();
@@ -179,7 +180,7 @@ void frmMain::cmdActivate_Click() {
 RunOptions frmMain::Options() const {
     RunOptions options;
     options.method = static_cast<RunMethod>(ProcessingMode);
-    options.folder = txtFolderToManage->currentText();
+    options.folder = WithoutClosingSeparator(txtFolderToManage->currentText());
     options.withSubfolders = chkSubfolders->isChecked();
     options.leaveNote = mActionsNote->isChecked();
     options.dateRangeOn = chkDateRange->isChecked();

@@ -309,6 +309,23 @@ private slots:
         QVERIFY(SavedFiles().isEmpty());
     }
 
+    // "~" stands for the home folder in --to and --log as in --maildir, and
+    // a folder path may end in "/".
+    void homeAndAClosingSlashAreTakenAsAShellWould() {
+        const QString home = m_saved->path();
+        QDir(home).mkpath("Saved");
+        const QByteArray realHome = qgetenv("HOME");
+        qputenv("HOME", home.toUtf8());
+        const Outcome outcome =
+            Run({"save", "Store/Work/", "--to", "~/Saved", "--log", "~/saves.txt"});
+        qputenv("HOME", realHome);
+        QCOMPARE(outcome.exitStatus, 0);
+        const QStringList saved = QDir(home + "/Saved").entryList(QDir::Files);
+        QCOMPARE(saved.size(), 3);
+        QVERIFY2(saved.first().startsWith("F) Store~Work S) "), qPrintable(saved.first()));
+        QVERIFY(QFile::exists(home + "/saves.txt"));
+    }
+
     // The same filters choose for list, the dry run and the run.
     void filtersChooseTheSameAttachmentsEverywhere() {
         const QStringList filters{"--type", "application/*,.txt", "--larger-than", "4k"};

@@ -53,8 +53,10 @@ private slots:
                                     << "";
         QTest::newRow("leading slash") << "/Store/Inbox"
                                        << "";
-        QTest::newRow("trailing slash") << "Store/Inbox/"
-                                        << "";
+        QTest::newRow("trailing slash, as a file path has") << "Store/Inbox/"
+                                                            << "Inbox";
+        QTest::newRow("two trailing slashes") << "Store/Inbox//"
+                                              << "";
         QTest::newRow("double slash") << "Store//Inbox"
                                       << "";
         QTest::newRow("letter case") << "Store/inbox"

@@ -148,12 +148,14 @@ bool frmMain::Form_Load() {
 }
 
 void frmMain::RestoreWindowPlace() {
-    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
     const QSize window = frameGeometry().size();
     const std::optional<int> left = StoredEdge(QStringLiteral("ScreenLeft"));
     const std::optional<int> top = StoredEdge(QStringLiteral("ScreenTop"));
-    const QPoint centred(screen.left() + (screen.width() - window.width()) / 2,
-                         screen.top() + (screen.height() - window.height()) / 2);
+    // A window larger than the screen (a high scale factor) starts at its
+    // top left, never above it: its menu bar stays in reach.
+    const QPoint centred(screen.left() + std::max(0, (screen.width() - window.width()) / 2),
+                         screen.top() + std::max(0, (screen.height() - window.height()) / 2));
     const QPoint stored(left ? Twips(*left) : centred.x(), top ? Twips(*top) : centred.y());
     // A place kept from a screen that is gone (a second monitor unplugged)
     // would open the window where nobody can reach it.

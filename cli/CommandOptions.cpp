@@ -39,7 +39,8 @@ const std::array<CommandShape, 4> Commands{{
      Folder | DateRange | DryRun | Filters | Recursive | Json | Note},
     {"list",
      "Lists every attachment of the mail folder's messages, one line each: received date, size "
-     "in bytes, subject and file name, separated by tabs. Changes nothing.",
+     "in bytes, subject, file name, (with --recursive the folder path,) and message id, "
+     "separated by tabs. Changes nothing.",
      Folder | DateRange | Filters | Recursive | Json},
     {"folders", "Lists the mail folder tree, one folder path per line. Changes nothing.", 0},
 }};
@@ -82,7 +83,14 @@ void AddFilterOptions(QCommandLineParser& parser) {
 }
 
 void AddOptions(QCommandLineParser& parser, const CommandShape& shape) {
-    parser.setApplicationDescription(QString::fromUtf8(shape.description));
+    // What a script needs to know of every command: its days and its ends.
+    parser.setApplicationDescription(
+        QString::fromUtf8(shape.description) +
+        QStringLiteral("\n\nDates are days in local time; both bounds count.\n"
+                       "Exit status: 0 everything asked was done; 1 some message or attachment "
+                       "could not be handled (told on standard error); 2 a usage error, a store "
+                       "or folder that cannot be opened, or a folder another run is working on "
+                       "(nothing was changed)."));
     parser.addPositionalArgument(QString::fromUtf8(shape.name), QString(),
                                  QString::fromUtf8(shape.name));
     if (shape.takes & Folder)

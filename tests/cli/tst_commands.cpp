@@ -826,6 +826,8 @@ private slots:
         QVERIFY(outcome.out.join('\n').contains(command));
         QVERIFY(outcome.out.join('\n').contains("--maildir"));
         QCOMPARE(outcome.out.join('\n').contains("--to <DIR>"), takesTo);
+        QVERIFY(outcome.out.join('\n').contains("Exit status: 0 everything asked was done"));
+        QVERIFY(outcome.out.join('\n').contains("days in local time"));
     }
 };
 
